@@ -1,0 +1,171 @@
+// The test control API of the simulated platform: set up the machine, play the peer, inject
+// faults, and read back what our code asked of the platform.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "winsim/win32.h"
+
+namespace winsim {
+
+// Back to an empty machine: no pipes, windows or processes, no foreground window, the cursor at
+// (0,0) on a 1920x1080 screen, COM counts zero, nothing recorded, no fault armed, real sleeps.
+void reset();
+
+// ---- Named pipes ------------------------------------------------------------------------------
+
+// The arguments of one CreateNamedPipeA call, in call order.
+struct PipeCreation {
+  std::string name;
+  DWORD openMode;
+  DWORD pipeMode;
+  DWORD maxInstances;
+  DWORD outBufferSize;
+  DWORD inBufferSize;
+  DWORD defaultTimeOut;
+  bool securityAttributes;  // whether a SECURITY_ATTRIBUTES pointer was passed
+};
+std::vector<PipeCreation> pipeCreations();
+
+// The peer's end of a pipe instance that our code created. Messages keep their boundaries; a
+// zero-byte write is a message of its own. Move-only; the destructor closes.
+class PipeClient {
+ public:
+  // Opens the client end of the pipe of that name. Fails (nullopt) when no instance exists or its
+  // one instance already has a client, as CreateFile does with ERROR_FILE_NOT_FOUND/PIPE_BUSY.
+  static std::optional<PipeClient> connect(const std::string& name);
+
+  PipeClient(PipeClient&& other) noexcept;
+  PipeClient& operator=(PipeClient&& other) noexcept;
+  PipeClient(const PipeClient&) = delete;
+  PipeClient& operator=(const PipeClient&) = delete;
+  ~PipeClient();
+
+  // Writes one message to the server. False once the server has disconnected.
+  bool write(std::string_view message);
+  // The next whole message from the server, waiting up to the timeout; nullopt when none came.
+  std::optional<std::string> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+  // Closes the client end: the server's reads then fail with ERROR_BROKEN_PIPE, writes with
+  // ERROR_NO_DATA.
+  void close();
+  bool connected() const;
+
+ private:
+  explicit PipeClient(int id);
+  int id_ = -1;
+};
+
+// ---- Desktop ----------------------------------------------------------------------------------
+
+struct Window {
+  std::u16string title;
+  DWORD processId = 0;
+  bool visible = true;
+  UINT showCmd = SW_SHOWNORMAL;  // SW_SHOWMINIMIZED for a minimised window
+  // What GetWindowTextLengthA reports, when it differs from the title's length (a title that
+  // grows between the two calls).
+  std::optional<int> reportedTitleLength;
+};
+
+// Adds a top-level window; EnumWindows reports windows in the order they were added.
+HWND addWindow(Window window);
+// The window no longer exists: calls on its handle fail as they do for a destroyed window.
+void destroyWindow(HWND window);
+void setWindowTitle(HWND window, std::u16string title);
+Window window(HWND window);  // its current state
+void setForegroundWindow(HWND window);  // nullptr: no foreground window
+
+// A process that windows can belong to. An image path is narrow text in the ANSI code page, in
+// device form (\Device\HarddiskVolume2\...). A process that is not openable refuses OpenProcess
+// with ERROR_ACCESS_DENIED.
+void addProcess(DWORD processId, std::string imagePath, bool openable = true);
+void removeProcess(DWORD processId);
+int openHandleCount();  // process handles from OpenProcess not yet closed
+
+// ---- Cursor and input -------------------------------------------------------------------------
+
+// The virtual screen: the cursor is kept inside [left, right) x [top, bottom) as Windows clamps it.
+void setScreen(RECT virtualScreen);
+void setCursor(POINT position);  // moves the cursor without recording a call
+POINT cursor();
+
+struct SendInputCall {
+  UINT count;
+  int size;                   // the record size the caller passed
+  std::vector<INPUT> inputs;  // the records, copied
+  POINT cursor;               // where the cursor stood when the input was taken
+};
+std::vector<SendInputCall> sendInputCalls();
+
+struct KeybdEventCall {
+  BYTE virtualKey;
+  BYTE scanCode;
+  DWORD flags;
+  ULONG_PTR extraInfo;
+};
+std::vector<KeybdEventCall> keybdEventCalls();
+
+std::vector<POINT> setCursorPosCalls();  // the arguments, before clamping
+
+// ---- Call trace -------------------------------------------------------------------------------
+
+// Every call of the input, window-placement, COM and UI Automation functions and of Sleep, in
+// order, one text each, for example "GetCursorPos", "SetCursorPos(100,200)",
+// "SendInput(1,mouse,flags=0x6)", "keybd_event(0xb3,0xb3,0x1,0)", "Sleep(100)",
+// "GetWindowPlacement", "ShowWindow(9)", "CoInitialize", "CoUninitialize",
+// "CoCreateInstance(CUIAutomation)", "ElementFromHandle", "SetFocus", "Release(IUIAutomation)",
+// "Release(IUIAutomationElement)". Pipe reads and writes and the window and text queries are
+// not traced.
+std::vector<std::string> calls();
+
+// ---- Sleep ------------------------------------------------------------------------------------
+
+struct SleepCall {
+  std::thread::id thread;
+  DWORD milliseconds;
+};
+std::vector<SleepCall> sleepCalls();
+// Sleep blocks for milliseconds x scale; 0 returns at once. Default 1.
+void setSleepScale(double scale);
+
+// ---- COM and UI Automation --------------------------------------------------------------------
+
+// CoInitialize calls minus CoUninitialize calls on the calling thread.
+int comInitCount();
+// The same for another thread.
+int comInitCount(std::thread::id thread);
+// Simulated COM objects whose reference count has not yet fallen to 0.
+int liveComObjects();
+// The window that UI Automation's SetFocus last focused (it also becomes the foreground window);
+// nullptr when none.
+HWND uiaFocus();
+// When false, CoCreateInstance of CUIAutomation fails with REGDB_E_CLASSNOTREG, as under Wine.
+void setUiAutomationRegistered(bool registered);
+
+// ---- Fault injection --------------------------------------------------------------------------
+
+enum class Call {
+  CreateNamedPipeA,
+  ConnectNamedPipe,
+  ReadFile,
+  WriteFile,
+  GetCursorPos,
+  SetCursorPos,
+  SendInput,
+  OpenProcess,
+  K32GetProcessImageFileNameA,
+  GetWindowPlacement,
+  CoCreateInstance,
+  ElementFromHandle,
+  SetFocus,
+};
+// The next `times` calls of that function fail: Win32 functions return their failure value and
+// set `error` as the last error; COM methods return `error` as their HRESULT (E_FAIL when 0).
+void failNext(Call call, DWORD error = 0, int times = 1);
+
+}  // namespace winsim
