@@ -1,1 +1,16 @@
-int main() { return 0; }
+// LarkspindleServices: the desktop services behind the two named pipes.
+#include <thread>
+
+#include "command_loop.h"
+#include "event_pipe.h"
+#include "foreground_watcher.h"
+
+int main() {
+  createPipes();
+  // Never joined: the command loop does not return, and "forceClose" ends the process at once.
+  std::thread foregroundWatcher(watchForegroundApplication);
+  std::thread commandConnector(connectCommandPipe);
+  std::thread eventConnector(connectEventPipe);
+  // The audio side's one-time set-up, audioServices.setupServices(eventPipe), runs here.
+  runCommandLoop();
+}

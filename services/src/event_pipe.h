@@ -1,0 +1,18 @@
+// The two named pipes to the peer and the one form of every message sent to it.
+#pragma once
+
+#include <string_view>
+
+#include "platform.h"
+
+// Set once by createPipes before any other thread starts; never closed.
+extern HANDLE commandPipe;  // "\\.\pipe\LSWrite": the peer writes commands
+extern HANDLE eventPipe;    // "\\.\pipe\Larkspindle": replies and events to the peer
+
+void createPipes();
+void connectCommandPipe();
+void connectEventPipe();
+
+// Code ("0104-"), payload and a line feed as one write, so one message on the message-mode
+// pipe; a message the pipe does not take is lost.
+void sendEventMessage(HANDLE pipe, std::string_view code, std::string_view payload);
