@@ -1,0 +1,35 @@
+// The per-stream native state behind a Java stream handle.
+#pragma once
+
+#include <cstdint>
+
+#include <jni.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+// Allocated zero-filled with calloc by the stream opens; released with free by ff_audioio_free,
+// which also frees every FFmpeg object below. The Java side holds its address as a jlong.
+struct FFAudioIO {
+  JNIEnv* env;            // of the native call in progress, valid only during it
+  jobject java_instance;  // the Java stream object of that call
+  uint32_t java_buffer_capacity;
+  AVFormatContext* format_context;
+  AVStream* stream;
+  int32_t stream_index;  // requested audio stream before the open, container index after it
+  AVCodecContext* decode_context;
+  AVPacket decode_packet;
+  AVFrame* decode_frame;
+  uint8_t** audio_data;  // one entry per plane of the stream's sample format
+  int32_t got_frame;
+  int64_t decoded_samples;
+  int64_t timestamp;  // in the stream's time base
+  SwrContext* swr_context;
+  int64_t resampled_bytes;
+  AVCodecContext* encode_context;  // present together with encode_frame, or not at all
+  AVPacket encode_packet;
+  AVFrame* encode_frame;
+};

@@ -1,0 +1,282 @@
+// Listing the audio streams of a URL or of a direct byte buffer as FFAudioFileFormat objects.
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+#include "java_ids.h"
+#include "quaversmith.h"
+
+namespace {
+
+constexpr int kCallbackBufferSize = 32768;
+constexpr int64_t kBufferProbeSize = 8192;
+constexpr int64_t kBufferAnalyzeDuration = 5000000;  // microseconds
+
+// The custom input of a buffer listing: the whole source arrives at the first read.
+struct FFCallback {
+  JNIEnv* env;
+  jobject byte_buffer;
+  int32_t call_count;
+};
+
+bool is_linear_pcm(AVCodecID id) {
+  switch (id) {
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_U16LE:
+    case AV_CODEC_ID_PCM_U16BE:
+    case AV_CODEC_ID_PCM_S8:
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_U32LE:
+    case AV_CODEC_ID_PCM_U32BE:
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_F32LE:
+    case AV_CODEC_ID_PCM_F64BE:
+    case AV_CODEC_ID_PCM_F64LE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int ff_read_from_byte_buffer(void* opaque, uint8_t* buf, int size) {
+  auto* callback = static_cast<FFCallback*>(opaque);
+  // FFmpeg 5.1 takes AVERROR_EOF, not 0, for the end of a custom input.
+  if (callback->call_count > 0) return AVERROR_EOF;
+  callback->call_count = 1;
+  JNIEnv* env = callback->env;
+  void* address = env->GetDirectBufferAddress(callback->byte_buffer);
+  if (address == nullptr) {
+    throwIOExceptionIfError(env, 1, "Failed to get address for byte buffer");
+    return -1;
+  }
+  jint available = env->CallIntMethod(callback->byte_buffer, listing_ids.limit);
+  if (env->ExceptionCheck()) return -1;
+  if (available > size) {
+    throwIOExceptionIfError(env, 1, "Available data must not be larger than callback buffer.");
+    return -1;
+  }
+  if (available <= 0) return AVERROR_EOF;
+  std::memcpy(buf, address, static_cast<size_t>(available));
+  return available;
+}
+
+// The values of one FFAudioFileFormat, -1 where one is not available.
+struct StreamValues {
+  int64_t duration;
+  float frame_rate;
+  int32_t frame_size;
+  int32_t frame_length;
+};
+
+StreamValues stream_values(const AVFormatContext* fmt_ctx, const AVStream* stream) {
+  const AVCodecParameters* par = stream->codecpar;
+  int64_t duration = fmt_ctx->duration == AV_NOPTS_VALUE ? -1 : fmt_ctx->duration;
+  const int64_t nb_frames = stream->nb_frames;
+  const int64_t sample_rate = par->sample_rate;
+  const int64_t frame_size = par->frame_size;
+  const bool pcm = is_linear_pcm(par->codec_id);
+
+  // A container without a duration may still count its frames.
+  if (nb_frames != 0 && duration <= 0 && sample_rate > 0) {
+    duration = nb_frames * 1000000 / sample_rate;
+  }
+
+  float frame_rate = -1;
+  if (nb_frames > 0 && duration > 0) {
+    frame_rate = static_cast<float>(nb_frames * 1000000) / static_cast<float>(duration);
+  } else if (frame_size > 0 && sample_rate > 0) {
+    frame_rate = static_cast<float>(sample_rate) / static_cast<float>(frame_size);
+  } else if (frame_size == 0 && pcm && sample_rate > 0) {
+    frame_rate = static_cast<float>(sample_rate);
+  }
+
+  const int32_t bytes_per_frame =
+      pcm ? par->ch_layout.nb_channels * (par->bits_per_coded_sample / 8) : -1;
+
+  int32_t frame_length = -1;
+  if (nb_frames > 0) {
+    frame_length = static_cast<int32_t>(nb_frames);
+  } else if (pcm && duration > 0 && sample_rate > 0) {
+    frame_length = static_cast<int32_t>(
+        std::lround(static_cast<double>(sample_rate * duration) / 1000 / 1000));
+  } else if (!pcm && duration > 0 && frame_size > 0 && sample_rate > 0) {
+    const int64_t codec_frames = sample_rate * duration / frame_size;
+    frame_length =
+        static_cast<int32_t>(std::lround(static_cast<double>(codec_frames) / 1000 / 1000));
+    // The duration of that many whole codec frames.
+    duration =
+        static_cast<int64_t>(static_cast<double>(frame_length) * 1000000.0 *
+                             static_cast<double>(frame_size) / static_cast<double>(sample_rate));
+  }
+  return {duration, frame_rate, bytes_per_frame, frame_length};
+}
+
+jobject new_format(JNIEnv* env, jclass format_class, const AVFormatContext* fmt_ctx,
+                   const AVStream* stream, jstring url) {
+  const AVCodecParameters* par = stream->codecpar;
+  const StreamValues values = stream_values(fmt_ctx, stream);
+  int sample_bits =
+      par->bits_per_raw_sample != 0 ? par->bits_per_raw_sample : par->bits_per_coded_sample;
+  if (sample_bits <= 0) sample_bits = -1;
+  // Only the low 32 bits of the bit rate travel.
+  const auto bit_rate = static_cast<jint>(static_cast<uint32_t>(par->bit_rate));
+  const jboolean big_endian = ff_big_endian(par->codec_id) != 0 ? JNI_TRUE : JNI_FALSE;
+  const jboolean encrypted = par->codec_tag == CODEC_TAG_DRMS ? JNI_TRUE : JNI_FALSE;
+  return env->NewObject(
+      format_class, listing_ids.format_init, url, static_cast<jint>(par->codec_id),
+      static_cast<jfloat>(par->sample_rate), static_cast<jint>(sample_bits),
+      static_cast<jint>(par->ch_layout.nb_channels), static_cast<jint>(values.frame_size),
+      static_cast<jfloat>(values.frame_rate), static_cast<jint>(values.frame_length), big_endian,
+      static_cast<jlong>(values.duration), bit_rate, static_cast<jobject>(nullptr), encrypted);
+}
+
+// Leaves the array in *result, or null with an exception pending.
+int ff_build_format_array(JNIEnv* env, const AVFormatContext* fmt_ctx, jobjectArray* result,
+                          jstring url) {
+  *result = nullptr;
+  jsize count = 0;
+  for (unsigned i = 0; i < fmt_ctx->nb_streams; ++i) {
+    if (fmt_ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++count;
+  }
+  if (count == 0) {
+    throwUnsupportedAudioFileExceptionIfError(env, -1, "Failed to find audio stream");
+    return -1;
+  }
+  jclass element_class = env->FindClass("javax/sound/sampled/AudioFileFormat");
+  if (element_class == nullptr) return -1;
+  jobjectArray array = env->NewObjectArray(count, element_class, nullptr);
+  env->DeleteLocalRef(element_class);
+  if (array == nullptr) return -1;
+  jclass format_class = env->FindClass("com/brumwald/quaversmith/FFAudioFileFormat");
+  if (format_class == nullptr) {
+    env->DeleteLocalRef(array);
+    return -1;
+  }
+  jsize k = 0;
+  for (unsigned i = 0; i < fmt_ctx->nb_streams; ++i) {
+    const AVStream* stream = fmt_ctx->streams[i];
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    jobject format = new_format(env, format_class, fmt_ctx, stream, url);
+    if (format == nullptr || env->ExceptionCheck()) {
+      if (format != nullptr) env->DeleteLocalRef(format);
+      env->DeleteLocalRef(format_class);
+      env->DeleteLocalRef(array);
+      return -1;
+    }
+    env->SetObjectArrayElement(array, k++, format);
+    env->DeleteLocalRef(format);
+  }
+  env->DeleteLocalRef(format_class);
+  *result = array;
+  return 0;
+}
+
+jobjectArray list_buffer(JNIEnv* env, jobject buffer) {
+  auto* callback = static_cast<FFCallback*>(std::calloc(1, sizeof(FFCallback)));
+  if (callback == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate callback.");
+    return nullptr;
+  }
+  callback->env = env;
+  callback->byte_buffer = buffer;
+
+  jobjectArray result = nullptr;
+  uint8_t* read_buffer = nullptr;
+  AVIOContext* avio_ctx = nullptr;
+  AVFormatContext* fmt_ctx = avformat_alloc_context();
+  if (fmt_ctx == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate format context.");
+  } else {
+    fmt_ctx->probesize = kBufferProbeSize;
+    fmt_ctx->max_analyze_duration = kBufferAnalyzeDuration;
+    read_buffer = static_cast<uint8_t*>(av_malloc(kCallbackBufferSize));
+    if (read_buffer == nullptr) {
+      throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate callback buffer.");
+    } else {
+      avio_ctx = avio_alloc_context(read_buffer, kCallbackBufferSize, 0, callback,
+                                    ff_read_from_byte_buffer, nullptr, nullptr);
+      if (avio_ctx == nullptr) {
+        throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate custom IO context.");
+      }
+    }
+  }
+  if (avio_ctx != nullptr) {
+    avio_ctx->seekable = 0;
+    fmt_ctx->pb = avio_ctx;
+    if (ff_open_format_context(env, &fmt_ctx, "MemoryAVIOContext") == 0) {
+      ff_build_format_array(env, fmt_ctx, &result, nullptr);
+    }
+  }
+
+  // After a failed open FFmpeg has freed the format context and nulled it; the I/O context
+  // and the buffer it holds now (FFmpeg may have replaced it) are always ours.
+  avformat_close_input(&fmt_ctx);
+  if (avio_ctx != nullptr) {
+    av_freep(&avio_ctx->buffer);
+    avio_context_free(&avio_ctx);
+  } else {
+    av_free(read_buffer);
+  }
+  std::free(callback);
+  return result;
+}
+
+jobjectArray throw_null_argument(JNIEnv* env, const char* name) {
+  jclass cls = env->FindClass("java/lang/NullPointerException");
+  if (cls != nullptr) env->ThrowNew(cls, name);
+  return nullptr;
+}
+
+}  // namespace
+
+int ff_big_endian(int codec_id) {
+  switch (codec_id) {
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_U16BE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_U32BE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_U24BE:
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_F64BE:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+extern "C" JNIEXPORT jobjectArray JNICALL
+Java_com_brumwald_quaversmith_FFAudioFileReader_getAudioFileFormatsFromURL(JNIEnv* env, jclass,
+                                                                           jstring url) {
+  if (ff_fill_listing_ids(env) != 0) return nullptr;
+  if (url == nullptr) return throw_null_argument(env, "url");
+  const char* url_chars = env->GetStringUTFChars(url, nullptr);
+  if (url_chars == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Failed to get url");
+    return nullptr;
+  }
+  jobjectArray result = nullptr;
+  AVFormatContext* fmt_ctx = nullptr;
+  if (ff_open_format_context(env, &fmt_ctx, url_chars) == 0) {
+    ff_build_format_array(env, fmt_ctx, &result, url);
+  }
+  avformat_close_input(&fmt_ctx);
+  env->ReleaseStringUTFChars(url, url_chars);
+  return result;
+}
+
+extern "C" JNIEXPORT jobjectArray JNICALL
+Java_com_brumwald_quaversmith_FFAudioFileReader_getAudioFileFormatsFromBuffer(JNIEnv* env, jclass,
+                                                                              jobject buffer) {
+  if (ff_fill_listing_ids(env) != 0) return nullptr;
+  if (buffer == nullptr) return throw_null_argument(env, "buffer");
+  return list_buffer(env, buffer);
+}
