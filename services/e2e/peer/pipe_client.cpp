@@ -1,0 +1,177 @@
+#include "peer/pipe_client.h"
+
+#include <algorithm>
+
+namespace lark::peer {
+
+OpenResult openPipe(const wchar_t* name, DWORD access, DWORD flags, milliseconds timeout) {
+  OpenResult result;
+  const auto deadline = Clock::now() + timeout;
+  while (true) {
+    ++result.attempts;
+    result.handle = CreateFileW(name, access, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (result.handle != INVALID_HANDLE_VALUE) return result;
+    result.lastError = GetLastError();
+    // Not there yet (2) or its one instance taken (231): both may change; others will not.
+    const bool transient =
+        result.lastError == ERROR_FILE_NOT_FOUND || result.lastError == ERROR_PIPE_BUSY;
+    if (!transient || Clock::now() >= deadline) return result;
+    Sleep(5);
+  }
+}
+
+OpenResult CommandPipe::open(milliseconds timeout) {
+  close();
+  OpenResult result = openPipe(kCommandPipeName, GENERIC_WRITE, 0, timeout);
+  handle_ = result.handle;
+  return result;
+}
+
+bool CommandPipe::send(std::string_view bytes, milliseconds timeout) {
+  if (!isOpen()) return false;
+  const auto deadline = Clock::now() + timeout;
+  while (true) {
+    DWORD written = 0;
+    if (!WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return false;
+    }
+    // A full buffer takes nothing, reporting success; an empty message writes 0 bytes too.
+    if (written == bytes.size() || bytes.empty()) return true;
+    if (written != 0 || Clock::now() >= deadline) return false;
+    Sleep(1);
+  }
+}
+
+void CommandPipe::close() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+OpenResult EventPipe::open(milliseconds timeout) {
+  close();
+  // Overlapped, so that the reader thread can be stopped while a read is pending.
+  OpenResult result =
+      openPipe(kEventPipeName, GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_FLAG_OVERLAPPED, timeout);
+  if (result.handle == INVALID_HANDLE_VALUE) return result;
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  if (!SetNamedPipeHandleState(result.handle, &mode, nullptr, nullptr)) {
+    result.lastError = GetLastError();
+    CloseHandle(result.handle);
+    result.handle = INVALID_HANDLE_VALUE;
+    return result;
+  }
+  handle_ = result.handle;
+  {
+    std::lock_guard lock(mutex_);
+    all_.clear();
+    unclaimed_.clear();
+    broken_ = false;
+  }
+  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  reader_ = std::thread([this] { run(); });
+  return result;
+}
+
+void EventPipe::run() {
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::string message;
+  std::vector<char> buffer(65536);
+  while (true) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = done;
+    DWORD got = 0;
+    BOOL ok =
+        ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &overlapped);
+    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    if (!ok && error == ERROR_IO_PENDING) {
+      HANDLE waits[] = {done, stop_};
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        CancelIo(handle_);
+        GetOverlappedResult(handle_, &overlapped, &got, TRUE);
+        break;
+      }
+      ok = GetOverlappedResult(handle_, &overlapped, &got, FALSE);
+      error = ok ? ERROR_SUCCESS : GetLastError();
+    }
+    if (!ok && error != ERROR_MORE_DATA) break;  // 109: the services process is gone
+    message.append(buffer.data(), got);
+    if (error == ERROR_MORE_DATA) continue;  // the rest of this message follows
+    std::lock_guard lock(mutex_);
+    Message m{std::move(message), Clock::now(), all_.size()};
+    message.clear();
+    all_.push_back(m);
+    unclaimed_.push_back(std::move(m));
+    changed_.notify_all();
+  }
+  CloseHandle(done);
+  std::lock_guard lock(mutex_);
+  broken_ = true;
+  changed_.notify_all();
+}
+
+void EventPipe::close() {
+  if (reader_.joinable()) {
+    SetEvent(stop_);
+    reader_.join();
+  }
+  if (stop_ != nullptr) CloseHandle(stop_);
+  stop_ = nullptr;
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+std::optional<EventPipe::Message> EventPipe::take(std::string_view prefix, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::unique_lock lock(mutex_);
+  while (true) {
+    for (auto it = unclaimed_.begin(); it != unclaimed_.end(); ++it) {
+      if (it->text.rfind(prefix, 0) == 0) {
+        Message m = std::move(*it);
+        unclaimed_.erase(it);
+        return m;
+      }
+    }
+    if (broken_ || Clock::now() >= deadline) return std::nullopt;
+    changed_.wait_until(lock, deadline);
+  }
+}
+
+std::vector<EventPipe::Message> EventPipe::all() const {
+  std::lock_guard lock(mutex_);
+  return all_;
+}
+
+size_t EventPipe::countPrefix(std::string_view prefix) const {
+  std::lock_guard lock(mutex_);
+  size_t n = 0;
+  for (const auto& m : all_) n += m.text.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+bool EventPipe::broken() const {
+  std::lock_guard lock(mutex_);
+  return broken_;
+}
+
+std::string EventPipe::dump() const {
+  std::lock_guard lock(mutex_);
+  std::string text;
+  for (const auto& m : all_) text += "  > " + m.text.substr(0, 300) + "\n";
+  return text;
+}
+
+bool PipePeer::connect(milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  events.open(timeout);
+  if (!events.isOpen()) return false;
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+  commands.open(std::max(left, milliseconds(0)));
+  return events.isOpen() && commands.isOpen();
+}
+
+void PipePeer::close() {
+  commands.close();
+  events.close();
+}
+
+}  // namespace lark::peer

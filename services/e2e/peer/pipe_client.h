@@ -1,0 +1,96 @@
+// The peer's ends of the two named pipes of the services process.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "peer/wait.h"
+#include "peer/win.h"
+
+namespace lark::peer {
+
+inline constexpr wchar_t kCommandPipeName[] = L"\\\\.\\pipe\\LSWrite";
+inline constexpr wchar_t kEventPipeName[] = L"\\\\.\\pipe\\Larkspindle";
+
+// Opens a client end, retrying while the pipe does not exist yet or is busy.
+struct OpenResult {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD lastError = 0;
+  int attempts = 0;
+};
+OpenResult openPipe(const wchar_t* name, DWORD access, DWORD flags, milliseconds timeout);
+
+// Writes commands, one pipe message each.
+class CommandPipe {
+ public:
+  CommandPipe() = default;
+  ~CommandPipe() { close(); }
+  CommandPipe(const CommandPipe&) = delete;
+  CommandPipe& operator=(const CommandPipe&) = delete;
+
+  OpenResult open(milliseconds timeout);
+  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // One message with exactly these bytes; waits while the pipe's buffer is full.
+  bool send(std::string_view bytes, milliseconds timeout = milliseconds(5000));
+  void close();
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// Reads replies and events on a thread of its own, in message read mode.
+class EventPipe {
+ public:
+  struct Message {
+    std::string text;
+    Clock::time_point at;
+    size_t seq;  // position in arrival order
+  };
+
+  EventPipe() = default;
+  ~EventPipe() { close(); }
+  EventPipe(const EventPipe&) = delete;
+  EventPipe& operator=(const EventPipe&) = delete;
+
+  OpenResult open(milliseconds timeout);
+  bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void close();
+
+  // Takes the oldest unclaimed message that starts with `prefix`, waiting for it.
+  std::optional<Message> take(std::string_view prefix, milliseconds timeout);
+  // Every message received so far, claimed or not, in arrival order.
+  std::vector<Message> all() const;
+  size_t countPrefix(std::string_view prefix) const;
+  // Whether the services process's end has gone away.
+  bool broken() const;
+  std::string dump() const;
+
+ private:
+  void run();
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE stop_ = nullptr;
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Message> all_;
+  std::deque<Message> unclaimed_;
+  bool broken_ = false;
+};
+
+// Both pipes, opened the way the application opens them.
+struct PipePeer {
+  CommandPipe commands;
+  EventPipe events;
+  // Opens the event pipe, then the command pipe; true when both are open.
+  bool connect(milliseconds timeout);
+  void close();
+};
+
+}  // namespace lark::peer
