@@ -72,6 +72,9 @@ void call_log_method(FFAudioIO* aio, jmethodID method, int err, const char* mess
   jstring jline = env->NewStringUTF(line);
   if (jline != nullptr) {
     env->CallVoidMethod(aio->java_instance, method, jline);
+    // Looked at so that the caller's next JNI call is a checked one; whatever the method threw
+    // stays pending for the caller.
+    env->ExceptionCheck();
     env->DeleteLocalRef(jline);
   }
   if (pending != nullptr) {
