@@ -95,6 +95,11 @@ bool LineReader::finished() const {
   return finished_;
 }
 
+bool LineReader::waitUntilFinished(milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [this] { return finished_; });
+}
+
 std::string LineReader::dump() const {
   std::lock_guard lock(mutex_);
   std::string text;

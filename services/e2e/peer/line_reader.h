@@ -34,6 +34,7 @@ class LineReader {
   size_t count(const std::string& line) const;
   // Whether the writer has closed the stream (the process ended) and every line is in.
   bool finished() const;
+  bool waitUntilFinished(milliseconds timeout) const;
   // Every line so far, one per row, for failure messages.
   std::string dump() const;
 

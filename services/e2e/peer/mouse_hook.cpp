@@ -7,6 +7,9 @@ namespace {
 
 std::atomic<MouseHook*> activeHook{nullptr};
 
+// Marks the peer's own flush moves; the services process injects with dwExtraInfo 0.
+constexpr ULONG_PTR kMarkerBase = 0x4C410000u;
+
 const char* messageName(UINT message) {
   switch (message) {
     case WM_LBUTTONDOWN:
@@ -49,9 +52,15 @@ MouseHook::~MouseHook() {
 
 LRESULT CALLBACK MouseHook::hookProc(int code, WPARAM wParam, LPARAM lParam) {
   MouseHook* self = activeHook.load();
-  if (code == HC_ACTION && self != nullptr && isButtonMessage(static_cast<UINT>(wParam))) {
+  if (code == HC_ACTION && self != nullptr) {
     const auto* info = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-    self->record({static_cast<UINT>(wParam), info->pt, info->flags, info->time});
+    const auto message = static_cast<UINT>(wParam);
+    if (isButtonMessage(message)) {
+      self->record({message, info->pt, info->flags, info->time, info->dwExtraInfo});
+    } else if (message == WM_MOUSEMOVE && (info->dwExtraInfo & 0xFFFF0000u) == kMarkerBase) {
+      std::lock_guard lock(self->mutex_);
+      self->markersSeen_ = info->dwExtraInfo & 0xFFFFu;
+    }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -59,6 +68,25 @@ LRESULT CALLBACK MouseHook::hookProc(int code, WPARAM wParam, LPARAM lParam) {
 void MouseHook::record(const ButtonEvent& event) {
   std::lock_guard lock(mutex_);
   events_.push_back(event);
+}
+
+bool MouseHook::flush(milliseconds timeout) {
+  ULONG_PTR marker;
+  {
+    std::lock_guard lock(mutex_);
+    marker = ++markersSent_;
+  }
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dwFlags = MOUSEEVENTF_MOVE;  // relative, by 0: the cursor stays
+  move.mi.dwExtraInfo = kMarkerBase | marker;
+  if (SendInput(1, &move, sizeof move) != 1) return false;
+  return waitUntil(
+      [&] {
+        std::lock_guard lock(mutex_);
+        return markersSeen_ >= marker;
+      },
+      timeout);
 }
 
 std::vector<ButtonEvent> MouseHook::events() const {

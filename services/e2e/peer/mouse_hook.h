@@ -15,12 +15,14 @@ struct ButtonEvent {
   POINT pt;
   DWORD flags;  // LLMHF_INJECTED for synthesised input
   DWORD time;
+  ULONG_PTR extraInfo;
 };
 
 std::string describe(const ButtonEvent& event);
 bool isButtonMessage(UINT message);
 
-// One hook at a time: the hook procedure has no context argument.
+// One hook at a time: the hook procedure has no context argument. Besides the buttons it
+// sees the peer's own marker moves, which tell when earlier input has come through.
 class MouseHook {
  public:
   explicit MouseHook(UiThread& ui);
@@ -32,6 +34,9 @@ class MouseHook {
   std::vector<ButtonEvent> events() const;
   size_t size() const;
   bool waitForCount(size_t count, milliseconds timeout) const;
+  // Injects a marker move and waits until the hook has seen it: every input injected before
+  // it, by any process, has then been recorded.
+  bool flush(milliseconds timeout);
   void clear();
 
  private:
@@ -42,6 +47,8 @@ class MouseHook {
   HHOOK hook_ = nullptr;
   mutable std::mutex mutex_;
   std::vector<ButtonEvent> events_;
+  ULONG_PTR markersSent_ = 0;
+  ULONG_PTR markersSeen_ = 0;
 };
 
 }  // namespace lark::peer

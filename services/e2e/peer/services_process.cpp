@@ -86,9 +86,13 @@ bool ServicesProcess::running() const {
 
 std::optional<DWORD> ServicesProcess::waitForExit(milliseconds timeout) const {
   if (process_ == nullptr) return std::nullopt;
+  const auto deadline = Clock::now() + timeout;
   if (WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
     return std::nullopt;
   }
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+  stdout_->waitUntilFinished(left);
+  stderr_->waitUntilFinished(left);
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
   return code;

@@ -28,7 +28,7 @@ class ServicesProcess {
 
   void resume();
   bool running() const;
-  // The exit code once the process has ended within `timeout`.
+  // The exit code once the process has ended within `timeout`; its output is then complete.
   std::optional<DWORD> waitForExit(milliseconds timeout) const;
   // Ends a process that did not stop by itself; true when it had to be killed.
   bool terminate();

@@ -46,7 +46,7 @@ LRESULT CALLBACK TestWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
   POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   ClientToScreen(hwnd, &pt);
   std::lock_guard lock(self->mutex_);
-  self->received_.push_back({message, pt, 0, static_cast<DWORD>(GetMessageTime())});
+  self->received_.push_back({message, pt, 0, static_cast<DWORD>(GetMessageTime()), 0});
   return 0;
 }
 
