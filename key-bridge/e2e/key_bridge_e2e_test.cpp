@@ -238,25 +238,23 @@ struct Press {
 
 class KeyBridgePress : public KeyBridge, public testing::WithParamInterface<Press> {};
 
-// One event each, not extended, injected; only the key-up function's event is an up.
+// One event each, not extended, injected, scan 0 as sent; only the key-up function's is an up.
 TEST_P(KeyBridgePress, DownThenUpAreOneEventEach) {
   const Press& key = GetParam();
-  std::vector<KeyEvent> down = press("doKeyPressDown", key.keyCode);
-  std::vector<KeyEvent> up = press("doKeyPressUp", key.keyCode);
-  ASSERT_EQ(down.size(), 1u);
-  ASSERT_EQ(up.size(), 1u);
-  EXPECT_EQ(down[0].vk, key.vk);
-  EXPECT_EQ(down[0].flags, static_cast<DWORD>(LLKHF_INJECTED));
-  EXPECT_EQ(down[0].extraInfo, 0u);
-  EXPECT_EQ(up[0].vk, key.vk);
-  EXPECT_EQ(up[0].flags, static_cast<DWORD>(LLKHF_INJECTED | LLKHF_UP));
-  EXPECT_EQ(up[0].extraInfo, 0u);
-  std::printf("vk 0x%02lx: down scan 0x%lx flags 0x%lx, up scan 0x%lx flags 0x%lx\n", key.vk,
-              down[0].scan, down[0].flags, up[0].scan, up[0].flags);
+  std::vector<KeyEvent> down = {{WM_KEYDOWN, key.vk, 0, LLKHF_INJECTED, 0}};
+  std::vector<KeyEvent> up = {{WM_KEYUP, key.vk, 0, LLKHF_INJECTED | LLKHF_UP, 0}};
+  EXPECT_EQ(press("doKeyPressDown", key.keyCode), down);
+  EXPECT_EQ(press("doKeyPressUp", key.keyCode), up);
 }
 
-// Codes above 0x7F travel as negative Java bytes.
+// Codes above 0x7F travel as negative Java bytes; 0 is passed on.
 INSTANTIATE_TEST_SUITE_P(KeyCodes, KeyBridgePress,
-                         testing::Values(Press{0x41, 0x41}, Press{-83, 0xAD}, Press{-1, 0xFF}));
+                         testing::Values(Press{0x41, 0x41}, Press{-83, 0xAD}, Press{-1, 0xFF},
+                                         Press{0, 0}),
+                         [](const testing::TestParamInfo<Press>& press) {
+                           char name[8];
+                           std::snprintf(name, sizeof name, "vk%02lX", press.param.vk);
+                           return std::string(name);
+                         });
 
 }  // namespace
