@@ -1,115 +1,19 @@
 // The throwers, the log calls, the id groups and the stream open, in a JVM embedded here.
+#include <atomic>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <jni.h>
-
 #include "java_ids.h"
+#include "jvm_fixture.h"
 #include "quaversmith.h"
-
-// The JVM handles SIGSEGV itself (null checks, safepoints): AddressSanitizer must let it.
-extern "C" const char* __asan_default_options() {
-  return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=1";
-}
 
 namespace {
 
-std::mutex jvm_output_mutex;
-std::string jvm_output;  // everything the JVM printed, -Xcheck:jni's warnings included
-
-jint JNICALL keep_jvm_output(FILE* stream, const char* format, va_list args) {
-  char line[2048];
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(line, sizeof line, format, copy);
-  va_end(copy);
-  std::lock_guard<std::mutex> lock(jvm_output_mutex);
-  jvm_output += line;
-  std::fputs(line, stream);
-  return n;
-}
-
-JavaVM* jvm() {
-  static JavaVM* vm = [] {
-    std::string class_path = std::string("-Djava.class.path=") + QS_CLASS_PATH;
-    JavaVMOption options[] = {
-        {const_cast<char*>(class_path.c_str()), nullptr},
-        {const_cast<char*>("-Xcheck:jni"), nullptr},
-        {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(keep_jvm_output)}};
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = std::size(options);
-    args.options = options;
-    JavaVM* created = nullptr;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK) std::abort();
-    return created;
-  }();
-  return vm;
-}
-
-JNIEnv* attach() {
-  JNIEnv* env = nullptr;
-  jvm()->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
-  return env;
-}
-
-std::string media(const char* name) { return std::string(QS_MEDIA) + "/" + name; }
-
-// After a Java call: -Xcheck:jni wants the exception state looked at before the next call.
-std::string java_text(JNIEnv* env, jstring s) {
-  if (env->ExceptionCheck()) return "(exception)";
-  if (s == nullptr) return "(null)";
-  const char* chars = env->GetStringUTFChars(s, nullptr);
-  std::string text(chars);
-  env->ReleaseStringUTFChars(s, chars);
-  env->DeleteLocalRef(s);
-  return text;
-}
-
-std::string call_string(JNIEnv* env, jobject obj, const char* name) {
-  jclass cls = env->GetObjectClass(obj);
-  jmethodID id = env->GetMethodID(cls, name, "()Ljava/lang/String;");
-  env->DeleteLocalRef(cls);
-  return java_text(env, static_cast<jstring>(env->CallObjectMethod(obj, id)));
-}
-
-// The pending exception as "class: message", cleared; "" when none is pending.
-std::string take_exception(JNIEnv* env) {
-  jthrowable e = env->ExceptionOccurred();
-  if (e == nullptr) return "";
-  env->ExceptionClear();
-  jclass cls = env->GetObjectClass(e);
-  jclass class_class = env->FindClass("java/lang/Class");
-  jmethodID get_name = env->GetMethodID(class_class, "getName", "()Ljava/lang/String;");
-  std::string name = java_text(env, static_cast<jstring>(env->CallObjectMethod(cls, get_name)));
-  std::string message = call_string(env, e, "getMessage");
-  env->DeleteLocalRef(class_class);
-  env->DeleteLocalRef(cls);
-  env->DeleteLocalRef(e);
-  return name + ": " + message;
-}
-
-class Jni : public ::testing::Test {
+class Jni : public JvmTest {
  protected:
-  void SetUp() override {
-    env = attach();
-    std::lock_guard<std::mutex> lock(jvm_output_mutex);
-    jvm_output.clear();
-  }
-  void TearDown() override {
-    EXPECT_EQ("", take_exception(env));
-    std::lock_guard<std::mutex> lock(jvm_output_mutex);
-    EXPECT_EQ(std::string::npos, jvm_output.find("WARNING")) << jvm_output;
-  }
-  JNIEnv* env = nullptr;
+  Jni() : JvmTest(QS_CLASS_PATH) {}
 };
 
 using Thrower = void (*)(JNIEnv*, int, const char*);
@@ -163,13 +67,6 @@ TEST_F(Jni, AThrowerKeepsTheExceptionAlreadyPending) {
             take_exception(env));
 }
 
-jobject new_object(JNIEnv* env, const char* class_name) {
-  jclass cls = env->FindClass(class_name);
-  jobject obj = env->NewObject(cls, env->GetMethodID(cls, "<init>", "()V"));
-  env->DeleteLocalRef(cls);
-  return obj;
-}
-
 // One test, because the output group is process-wide and filled once.
 TEST_F(Jni, LogCallsUseTheOutputGroupOnceItIsWhole) {
   jobject stream = new_object(env, "com/brumwald/quaversmith/RecordingStream");
@@ -218,12 +115,12 @@ TEST_F(Jni, ThreadsFillingAGroupAtOnceAllSeeItWhole) {
   std::atomic<int> waiting{kThreads};
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      JNIEnv* thread_env = attach();
+      JNIEnv* thread_env = attach_test_jvm();
       waiting.fetch_sub(1);
       while (waiting.load() > 0) std::this_thread::yield();
       results[i] = ff_fill_target_format_ids(thread_env);
       seen[i] = target_format_ids;
-      jvm()->DetachCurrentThread();
+      test_jvm(QS_CLASS_PATH)->DetachCurrentThread();
     });
   }
   for (auto& t : threads) t.join();
