@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayInputStream;
 import java.io.File;
 import java.io.IOException;
 import java.nio.ByteBuffer;
@@ -21,6 +22,7 @@ import javax.sound.sampled.UnsupportedAudioFileException;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
 /** The stream listing of files and buffers, checked against ffprobe. */
 class ListingTest {
@@ -210,5 +212,16 @@ class ListingTest {
     assertEquals("MPEG1L3", f.getFormat().getEncoding().toString());
     assertEquals(44100f, f.getFormat().getSampleRate());
     assertEquals(2, f.getFormat().getChannels());
+  }
+
+  @ParameterizedTest
+  @ValueSource(ints = {0, 3})
+  void tooFewBytesAreUnsupported(int length) {
+    UnsupportedAudioFileException e =
+        assertThrows(
+            UnsupportedAudioFileException.class,
+            () -> reader.getAudioFileFormats(new ByteArrayInputStream(new byte[length])));
+    assertEquals(
+        "Failed to open audio file (Invalid data found when processing input)", e.getMessage());
   }
 }
