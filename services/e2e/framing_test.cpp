@@ -57,6 +57,7 @@ class FramingTest : public ServicesTest, public ::testing::WithParamInterface<Fr
 TEST_P(FramingTest, LogsAndAnswersOnlyWhatTheMessageSelects) {
   const FramingCase& c = GetParam();
   send(c.message);
+  for (const auto& code : c.replies) reply(code);
   settle();
 
   EXPECT_EQ(incomingLines(), c.incoming);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "peer/cursor.h"
 #include "peer/mouse_hook.h"
 #include "peer/test_window.h"
 #include "services_fixture.h"
@@ -18,12 +19,6 @@ constexpr POINT kHome{700, 550};
 constexpr RECT kTargetFrame{200, 150, 500, 350};
 
 std::string location(POINT p) { return std::to_string(p.x) + "x" + std::to_string(p.y); }
-
-POINT cursor() {
-  POINT p{};
-  GetCursorPos(&p);
-  return p;
-}
 
 POINT clampedToScreen(POINT p) {
   const LONG right = GetSystemMetrics(SM_CXSCREEN) - 1;
@@ -43,7 +38,7 @@ class MouseTest : public ServicesTest {
     ServicesTest::SetUp();
     ASSERT_TRUE(hook_.installed());
     ASSERT_NE(target_.hwnd(), nullptr);
-    ASSERT_TRUE(SetCursorPos(kHome.x, kHome.y));
+    ASSERT_TRUE(peer::placeCursor(kHome));
     ASSERT_TRUE(hook_.flush(kReplyTimeout));
     hook_.clear();
   }
@@ -64,8 +59,8 @@ TEST_F(MouseTest, LocationIsWhereThePeerPutTheCursor) {
   for (const POINT p : {POINT{123, 321}, POINT{0, 0}, POINT{1, 767}, POINT{-40, 9000}}) {
     SetCursorPos(p.x, p.y);
     // Off-screen positions are clamped by the system; the reply tells what it holds.
-    const POINT held = cursor();
-    EXPECT_EQ(held.x, clampedToScreen(p).x);
+    const POINT held = peer::cursorPos();
+    EXPECT_EQ(location(held), location(clampedToScreen(p)));
     send("requestMouseLocation");
     EXPECT_EQ(reply("0103-"), "0103-" + location(held) + "\n") << location(p);
   }
@@ -118,7 +113,7 @@ TEST_P(ClickTest, ButtonsLandAtTheTargetAndTheCursorGoesBack) {
   for (const auto& e : seen) {
     EXPECT_TRUE(e.flags & LLMHF_INJECTED) << peer::describe(e);
   }
-  const POINT now = cursor();
+  const POINT now = peer::cursorPos();
   EXPECT_EQ(location(now), location(kHome)) << "the cursor was not put back";
 
   EXPECT_EQ(services_.out().count("ClickMouse: " + c.x + c.y + c.type + c.move), 1u);
@@ -168,7 +163,7 @@ TEST_P(MalformedClickTest, RunsNothing) {
   settleInput();
   EXPECT_EQ(services_.out().count("Malformed command ignored: clickMouse:"), 1u);
   EXPECT_TRUE(hook_.events().empty()) << ::testing::PrintToString(described(hook_.events()));
-  EXPECT_EQ(location(cursor()), location(kHome));
+  EXPECT_EQ(location(peer::cursorPos()), location(kHome));
   EXPECT_TRUE(services_.running());
 }
 

@@ -27,8 +27,10 @@ std::string incomingLine(std::string_view text);
 
 class ServicesTest : public ::testing::Test {
  protected:
-  // Starts the process and connects; set to false by tests that connect on their own.
-  explicit ServicesTest(bool connect = true) : connect_(connect) {}
+  // Starts the process and connects; tests that connect on their own say so.
+  explicit ServicesTest(bool connect = true,
+                        peer::ServicesProcess::Start start = peer::ServicesProcess::Start::kRunning)
+      : services_(start), connect_(connect) {}
 
   void SetUp() override;
   // Ends the process with "forceClose" if it still runs, killing it if that does not work.
