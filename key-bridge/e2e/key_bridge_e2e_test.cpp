@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -89,8 +90,9 @@ class KeyboardHook {
       ADD_FAILURE() << "the hook saw no sentinel within 10 s";
       return {};
     }
-    std::vector<KeyEvent> seen(events_.begin(), events_.end() - 2);
-    return seen;
+    auto sentinel = std::find_if(events_.begin(), events_.end(),
+                                 [](const KeyEvent& e) { return e.vk == kSentinelKey; });
+    return std::vector<KeyEvent>(events_.begin(), sentinel);
   }
 
  private:
