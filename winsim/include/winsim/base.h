@@ -62,6 +62,8 @@ constexpr DWORD ERROR_PIPE_NOT_CONNECTED = 233;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_PIPE_CONNECTED = 535;
 constexpr DWORD ERROR_PIPE_LISTENING = 536;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 DWORD WINAPI GetLastError();
@@ -73,6 +75,8 @@ void WINAPI Sleep(DWORD milliseconds);
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
 constexpr UINT CP_UTF8 = 65001;
+// With CP_UTF8: an unpaired surrogate fails the call instead of becoming U+FFFD.
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
 
 int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wideLength,
                                LPSTR multiByte, int multiByteSize, LPCCH defaultChar,

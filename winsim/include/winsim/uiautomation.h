@@ -6,6 +6,9 @@
 #include "winsim/desktop.h"
 
 struct SAFEARRAY;
+
+// The element's window no longer exists.
+constexpr HRESULT UIA_E_ELEMENTNOTAVAILABLE = static_cast<HRESULT>(0x80040201u);
 using UIA_HWND = void*;
 
 struct IUIAutomationElement : IUnknown {

@@ -1,0 +1,220 @@
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "state.h"
+
+namespace winsim::detail {
+namespace {
+
+// Objects count as live only within the reset() generation that made them, so that an object
+// leaked by an earlier test does not disturb the count of a later one.
+std::atomic<int> liveObjects{0};
+std::atomic<int> generation{0};
+
+HRESULT faultResult(DWORD error) { return error != 0 ? static_cast<HRESULT>(error) : E_FAIL; }
+
+std::string guidText(const GUID& guid) {
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                guid.Data4[6], guid.Data4[7]);
+  return text;
+}
+
+// The reference count and its bookkeeping, shared by both simulated classes.
+class RefCount {
+ public:
+  RefCount() : generation_(generation.load()) { liveObjects.fetch_add(1); }
+  ULONG add() { return static_cast<ULONG>(count_.fetch_add(1) + 1); }
+  // The count after the release; at 0 the object is traced as released and no longer live.
+  ULONG release(const char* interfaceName) {
+    long after = count_.fetch_sub(1) - 1;
+    if (after == 0) {
+      Machine& m = machine();
+      std::lock_guard guard(m.mutex);
+      trace(m, std::string("Release(") + interfaceName + ")");
+      if (generation_ == generation.load()) liveObjects.fetch_sub(1);
+    }
+    return static_cast<ULONG>(after < 0 ? 0 : after);
+  }
+
+ private:
+  std::atomic<long> count_{1};
+  int generation_;
+};
+
+class Element final : public IUIAutomationElement {
+ public:
+  explicit Element(HWND window) : window_(window) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IUIAutomationElement) {
+      *object = static_cast<IUIAutomationElement*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG after = refs_.release("IUIAutomationElement");
+    if (after == 0) delete this;
+    return after;
+  }
+
+  HRESULT STDMETHODCALLTYPE SetFocus() override {
+    Machine& m = machine();
+    std::lock_guard guard(m.mutex);
+    trace(m, "SetFocus");
+    if (std::optional<DWORD> error = takeFault(m, winsim::Call::SetFocus)) {
+      return faultResult(*error);
+    }
+    if (findWindow(m, window_) == nullptr) return UIA_E_ELEMENTNOTAVAILABLE;
+    m.uiaFocus = window_;
+    m.foreground = window_;
+    return S_OK;
+  }
+
+ private:
+  ~Element() = default;
+  RefCount refs_;
+  HWND window_;
+};
+
+class Automation final : public IUIAutomation {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IUIAutomation) {
+      *object = static_cast<IUIAutomation*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG after = refs_.release("IUIAutomation");
+    if (after == 0) delete this;
+    return after;
+  }
+
+  HRESULT STDMETHODCALLTYPE CompareElements(IUIAutomationElement*, IUIAutomationElement*,
+                                            BOOL* areSame) override {
+    if (areSame != nullptr) *areSame = FALSE;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CompareRuntimeIds(SAFEARRAY*, SAFEARRAY*, BOOL* areSame) override {
+    if (areSame != nullptr) *areSame = FALSE;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetRootElement(IUIAutomationElement** root) override {
+    if (root != nullptr) *root = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ElementFromHandle(UIA_HWND window,
+                                              IUIAutomationElement** element) override {
+    Machine& m = machine();
+    std::lock_guard guard(m.mutex);
+    trace(m, "ElementFromHandle");
+    if (element == nullptr) return E_POINTER;
+    *element = nullptr;
+    if (std::optional<DWORD> error = takeFault(m, winsim::Call::ElementFromHandle)) {
+      return faultResult(*error);
+    }
+    HWND handle = static_cast<HWND>(window);
+    if (findWindow(m, handle) == nullptr) return E_INVALIDARG;
+    *element = new Element(handle);  // released by the caller
+    return S_OK;
+  }
+
+ private:
+  ~Automation() = default;
+  RefCount refs_;
+};
+
+}  // namespace
+
+void resetCom(Machine& m) {
+  m.comInit.clear();
+  m.uiaFocus = nullptr;
+  m.uiaRegistered = true;
+  generation.fetch_add(1);
+  liveObjects.store(0);
+}
+
+}  // namespace winsim::detail
+
+using namespace winsim::detail;
+
+HRESULT WINAPI CoInitialize(LPVOID) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  trace(m, "CoInitialize");
+  // The first initialisation of a thread is S_OK, every nested one S_FALSE.
+  return m.comInit[std::this_thread::get_id()]++ == 0 ? S_OK : S_FALSE;
+}
+
+void WINAPI CoUninitialize() {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  trace(m, "CoUninitialize");
+  auto found = m.comInit.find(std::this_thread::get_id());
+  // An unbalanced call is ignored, as Windows does.
+  if (found == m.comInit.end()) return;
+  if (--found->second <= 0) m.comInit.erase(found);
+}
+
+HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD, REFIID iid,
+                                LPVOID* object) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  bool automation = clsid == CLSID_CUIAutomation;
+  trace(m,
+        "CoCreateInstance(" + (automation ? std::string("CUIAutomation") : guidText(clsid)) + ")");
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (m.comInit.find(std::this_thread::get_id()) == m.comInit.end()) return CO_E_NOTINITIALIZED;
+  if (std::optional<DWORD> error = takeFault(m, winsim::Call::CoCreateInstance)) {
+    return faultResult(*error);
+  }
+  if (!automation || !m.uiaRegistered) return REGDB_E_CLASSNOTREG;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  if (!(iid == IID_IUnknown || iid == IID_IUIAutomation)) return E_NOINTERFACE;
+  *object = static_cast<IUIAutomation*>(new Automation);  // released by the caller
+  return S_OK;
+}
+
+void WINAPI CoTaskMemFree(LPVOID memory) { std::free(memory); }
+
+namespace winsim {
+
+int comInitCount() { return comInitCount(std::this_thread::get_id()); }
+
+int comInitCount(std::thread::id thread) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  auto found = m.comInit.find(thread);
+  return found == m.comInit.end() ? 0 : found->second;
+}
+
+int liveComObjects() { return detail::liveObjects.load(); }
+
+HWND uiaFocus() {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  return m.uiaFocus;
+}
+
+void setUiAutomationRegistered(bool registered) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  m.uiaRegistered = registered;
+}
+
+}  // namespace winsim

@@ -1,0 +1,351 @@
+#include <algorithm>
+#include <cstring>
+
+#include "state.h"
+
+namespace winsim::detail {
+namespace {
+
+// Ids keep counting across reset(): a client from before a reset finds nothing.
+int nextPipeId = 1;
+int nextClientId = 1;
+
+// Windows takes a buffer size of 0 as the system's default.
+constexpr std::size_t defaultBufferSize = 4096;
+
+PipeInstance* serverOf(Machine& m, HANDLE pipe) {
+  auto found = m.handles.find(reinterpret_cast<std::uintptr_t>(pipe));
+  if (found == m.handles.end() || found->second.kind != HandleKind::Pipe) return nullptr;
+  auto instance = m.pipes.find(found->second.pipe);
+  return instance == m.pipes.end() ? nullptr : &instance->second;
+}
+
+// The instance and client end are forgotten once neither side refers to them.
+void dropIfUnused(Machine& m, int id) {
+  auto found = m.pipes.find(id);
+  if (found != m.pipes.end() && found->second.serverClosed && found->second.client < 0) {
+    m.pipes.erase(found);
+  }
+}
+
+void detachClient(Machine& m, PipeInstance& pipe) {
+  if (pipe.client >= 0) m.clients.erase(pipe.client);
+  pipe.client = -1;
+}
+
+}  // namespace
+
+void resetPipes(Machine& m) {
+  m.pipeCreations.clear();
+  m.pipes.clear();
+  m.clients.clear();
+  m.pipeChanged.notify_all();
+}
+
+void closePipeServer(Machine& m, int instance) {
+  auto found = m.pipes.find(instance);
+  if (found == m.pipes.end()) return;
+  PipeInstance& pipe = found->second;
+  pipe.serverClosed = true;
+  pipe.toServer.clear();
+  pipe.toServerOffset = 0;
+  if (pipe.state != PipeState::Connected) detachClient(m, pipe);
+  m.pipeChanged.notify_all();
+  dropIfUnused(m, instance);
+}
+
+}  // namespace winsim::detail
+
+using namespace winsim::detail;
+
+HANDLE WINAPI CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
+                               DWORD outBufferSize, DWORD inBufferSize, DWORD defaultTimeOut,
+                               LPSECURITY_ATTRIBUTES securityAttributes) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  winsim::PipeCreation creation{name != nullptr ? name : "",
+                                openMode,
+                                pipeMode,
+                                maxInstances,
+                                outBufferSize,
+                                inBufferSize,
+                                defaultTimeOut,
+                                securityAttributes != nullptr};
+  m.pipeCreations.push_back(creation);
+  if (std::optional<DWORD> error = takeFault(m, winsim::Call::CreateNamedPipeA)) {
+    SetLastError(*error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (name == nullptr || maxInstances == 0 || maxInstances > PIPE_UNLIMITED_INSTANCES) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string key = lowerAscii(creation.name);
+  // The first instance of a name sets how many instances it may have.
+  DWORD existing = 0;
+  DWORD limit = PIPE_UNLIMITED_INSTANCES;
+  for (const auto& [id, pipe] : m.pipes) {
+    if (pipe.serverClosed || pipe.key != key) continue;
+    if (existing == 0) limit = pipe.creation.maxInstances;
+    ++existing;
+  }
+  if (existing > 0 && limit != PIPE_UNLIMITED_INSTANCES && existing >= limit) {
+    SetLastError(ERROR_PIPE_BUSY);
+    return INVALID_HANDLE_VALUE;
+  }
+  int id = nextPipeId++;
+  PipeInstance& pipe = m.pipes[id];
+  pipe.creation = std::move(creation);
+  pipe.key = std::move(key);
+  std::uintptr_t value = newHandleValue();
+  m.handles[value] = HandleEntry{HandleKind::Pipe, id, 0, 0, {}};
+  SetLastError(ERROR_SUCCESS);
+  return reinterpret_cast<HANDLE>(value);
+}
+
+BOOL WINAPI ConnectNamedPipe(HANDLE pipeHandle, LPOVERLAPPED) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  if (std::optional<DWORD> error = takeFault(m, winsim::Call::ConnectNamedPipe)) {
+    SetLastError(*error);
+    return FALSE;
+  }
+  PipeInstance* pipe = serverOf(m, pipeHandle);
+  if (pipe == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // A non-blocking pipe answers at once with its state.
+  switch (pipe->state) {
+    case PipeState::Disconnected:
+      pipe->state = PipeState::Listening;
+      SetLastError(ERROR_PIPE_LISTENING);
+      break;
+    case PipeState::Listening:
+      SetLastError(ERROR_PIPE_LISTENING);
+      break;
+    case PipeState::Connected:
+      SetLastError(ERROR_PIPE_CONNECTED);
+      break;
+    case PipeState::ClientClosed:
+      SetLastError(ERROR_NO_DATA);
+      break;
+  }
+  return FALSE;
+}
+
+BOOL WINAPI DisconnectNamedPipe(HANDLE pipeHandle) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  PipeInstance* pipe = serverOf(m, pipeHandle);
+  if (pipe == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (pipe->state == PipeState::Disconnected) {
+    SetLastError(ERROR_PIPE_NOT_CONNECTED);
+    return FALSE;
+  }
+  // Unread data of both directions is discarded; the client end stays open but cut off.
+  if (pipe->client >= 0) m.clients[pipe->client].cut = true;
+  pipe->client = -1;
+  pipe->toServer.clear();
+  pipe->toServerOffset = 0;
+  pipe->toClient.clear();
+  pipe->toClientBytes = 0;
+  pipe->state = PipeState::Disconnected;
+  m.pipeChanged.notify_all();
+  return TRUE;
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
+                     LPOVERLAPPED) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  if (bytesRead != nullptr) *bytesRead = 0;
+  if (std::optional<DWORD> error = takeFault(m, winsim::Call::ReadFile)) {
+    SetLastError(*error);
+    return FALSE;
+  }
+  PipeInstance* pipe = serverOf(m, file);
+  if (pipe == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (pipe->state == PipeState::Listening || pipe->state == PipeState::Disconnected) {
+    SetLastError(pipe->state == PipeState::Listening ? ERROR_PIPE_LISTENING
+                                                     : ERROR_PIPE_NOT_CONNECTED);
+    return FALSE;
+  }
+  // What the client wrote before it closed can still be read.
+  if (pipe->toServer.empty()) {
+    SetLastError(pipe->state == PipeState::Connected ? ERROR_NO_DATA : ERROR_BROKEN_PIPE);
+    return FALSE;
+  }
+  if (buffer == nullptr && bytesToRead > 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string& message = pipe->toServer.front();
+  std::size_t left = message.size() - pipe->toServerOffset;
+  std::size_t count = std::min<std::size_t>(left, bytesToRead);
+  if (count > 0) std::memcpy(buffer, message.data() + pipe->toServerOffset, count);
+  if (bytesRead != nullptr) *bytesRead = static_cast<DWORD>(count);
+  if (count < left) {
+    pipe->toServerOffset += count;
+    SetLastError(ERROR_MORE_DATA);
+    return FALSE;
+  }
+  pipe->toServer.pop_front();
+  pipe->toServerOffset = 0;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
+                      LPOVERLAPPED) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  if (bytesWritten != nullptr) *bytesWritten = 0;
+  if (std::optional<DWORD> error = takeFault(m, winsim::Call::WriteFile)) {
+    SetLastError(*error);
+    return FALSE;
+  }
+  PipeInstance* pipe = serverOf(m, file);
+  if (pipe == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  switch (pipe->state) {
+    case PipeState::Listening:
+      SetLastError(ERROR_PIPE_LISTENING);
+      return FALSE;
+    case PipeState::Disconnected:
+      SetLastError(ERROR_PIPE_NOT_CONNECTED);
+      return FALSE;
+    case PipeState::ClientClosed:
+      SetLastError(ERROR_NO_DATA);
+      return FALSE;
+    case PipeState::Connected:
+      break;
+  }
+  if (buffer == nullptr && bytesToWrite > 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::size_t capacity =
+      pipe->creation.outBufferSize != 0 ? pipe->creation.outBufferSize : defaultBufferSize;
+  // A non-blocking write that does not fit succeeds having written nothing.
+  if (pipe->toClientBytes + bytesToWrite > capacity) {
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
+  pipe->toClient.emplace_back(static_cast<const char*>(buffer), bytesToWrite);
+  pipe->toClientBytes += bytesToWrite;
+  if (bytesWritten != nullptr) *bytesWritten = bytesToWrite;
+  m.pipeChanged.notify_all();
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+namespace winsim {
+
+std::vector<PipeCreation> pipeCreations() {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  return m.pipeCreations;
+}
+
+std::optional<PipeClient> PipeClient::connect(const std::string& name) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  std::string key = lowerAscii(name);
+  for (auto& [id, pipe] : m.pipes) {
+    if (pipe.serverClosed || pipe.key != key || pipe.state != PipeState::Listening) continue;
+    int client = nextClientId++;
+    m.clients[client] = ClientEnd{id, false};
+    pipe.client = client;
+    pipe.state = PipeState::Connected;
+    return PipeClient(client);
+  }
+  return std::nullopt;
+}
+
+PipeClient::PipeClient(int id) : id_(id) {}
+
+PipeClient::PipeClient(PipeClient&& other) noexcept : id_(other.id_) { other.id_ = -1; }
+
+PipeClient& PipeClient::operator=(PipeClient&& other) noexcept {
+  if (this != &other) {
+    close();
+    id_ = other.id_;
+    other.id_ = -1;
+  }
+  return *this;
+}
+
+PipeClient::~PipeClient() { close(); }
+
+bool PipeClient::write(std::string_view message) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  auto client = m.clients.find(id_);
+  if (client == m.clients.end() || client->second.cut) return false;
+  auto pipe = m.pipes.find(client->second.instance);
+  if (pipe == m.pipes.end() || pipe->second.serverClosed) return false;
+  pipe->second.toServer.emplace_back(message);
+  return true;
+}
+
+std::optional<std::string> PipeClient::read(std::chrono::milliseconds timeout) {
+  Machine& m = machine();
+  std::unique_lock lock(m.mutex);
+  // The instance this end reads from, while it still has a chance of a message.
+  auto source = [&]() -> PipeInstance* {
+    auto client = m.clients.find(id_);
+    if (client == m.clients.end() || client->second.cut) return nullptr;
+    auto pipe = m.pipes.find(client->second.instance);
+    return pipe == m.pipes.end() ? nullptr : &pipe->second;
+  };
+  m.pipeChanged.wait_for(lock, timeout, [&] {
+    PipeInstance* pipe = source();
+    return pipe == nullptr || !pipe->toClient.empty() || pipe->serverClosed;
+  });
+  PipeInstance* pipe = source();
+  if (pipe == nullptr || pipe->toClient.empty()) return std::nullopt;
+  std::string message = std::move(pipe->toClient.front());
+  pipe->toClient.pop_front();
+  pipe->toClientBytes -= message.size();
+  return message;
+}
+
+void PipeClient::close() {
+  if (id_ < 0) return;
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  auto client = m.clients.find(id_);
+  id_ = -1;
+  if (client == m.clients.end()) return;
+  int instanceId = client->second.instance;
+  bool cut = client->second.cut;
+  m.clients.erase(client);
+  if (cut) return;
+  auto pipe = m.pipes.find(instanceId);
+  if (pipe == m.pipes.end()) return;
+  pipe->second.client = -1;
+  pipe->second.toClient.clear();
+  pipe->second.toClientBytes = 0;
+  if (pipe->second.state == PipeState::Connected) pipe->second.state = PipeState::ClientClosed;
+  dropIfUnused(m, instanceId);
+}
+
+bool PipeClient::connected() const {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  auto client = m.clients.find(id_);
+  if (client == m.clients.end() || client->second.cut) return false;
+  auto pipe = m.pipes.find(client->second.instance);
+  return pipe != m.pipes.end() && !pipe->second.serverClosed;
+}
+
+}  // namespace winsim
