@@ -23,48 +23,50 @@ std::string guidText(const GUID& guid) {
   return text;
 }
 
-// The reference count and its bookkeeping, shared by both simulated classes.
-class RefCount {
+// IUnknown for one simulated interface: the count starts at 1, the object deletes itself at 0.
+template <class Interface>
+class Simulated : public Interface {
  public:
-  RefCount() : generation_(generation.load()) { liveObjects.fetch_add(1); }
-  ULONG add() { return static_cast<ULONG>(count_.fetch_add(1) + 1); }
-  // The count after the release; at 0 the object is traced as released and no longer live.
-  ULONG release(const char* interfaceName) {
-    long after = count_.fetch_sub(1) - 1;
-    if (after == 0) {
-      Machine& m = machine();
-      std::lock_guard guard(m.mutex);
-      trace(m, std::string("Release(") + interfaceName + ")");
-      if (generation_ == generation.load()) liveObjects.fetch_sub(1);
-    }
-    return static_cast<ULONG>(after < 0 ? 0 : after);
-  }
-
- private:
-  std::atomic<long> count_{1};
-  int generation_;
-};
-
-class Element final : public IUIAutomationElement {
- public:
-  explicit Element(HWND window) : window_(window) {}
+  Simulated(const IID& iid, const char* name) : iid_(iid), name_(name) { liveObjects.fetch_add(1); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IUIAutomationElement) {
-      *object = static_cast<IUIAutomationElement*>(this);
+    if (riid == IID_IUnknown || riid == iid_) {
+      *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(count_.fetch_add(1) + 1); }
   ULONG STDMETHODCALLTYPE Release() override {
-    ULONG after = refs_.release("IUIAutomationElement");
-    if (after == 0) delete this;
-    return after;
+    long after = count_.fetch_sub(1) - 1;
+    if (after != 0) return static_cast<ULONG>(after < 0 ? 0 : after);
+    {
+      Machine& m = machine();
+      std::lock_guard guard(m.mutex);
+      trace(m, std::string("Release(") + name_ + ")");
+      if (generation_ == generation.load()) liveObjects.fetch_sub(1);
+    }
+    delete this;
+    return 0;
   }
+
+ protected:
+  virtual ~Simulated() = default;
+
+ private:
+  std::atomic<long> count_{1};
+  int generation_ = generation.load();
+  const IID& iid_;
+  const char* name_;
+};
+
+class Element final : public Simulated<IUIAutomationElement> {
+ public:
+  explicit Element(HWND window)
+      : Simulated(IID_IUIAutomationElement, "IUIAutomationElement"), window_(window) {}
 
   HRESULT STDMETHODCALLTYPE SetFocus() override {
     Machine& m = machine();
@@ -80,29 +82,13 @@ class Element final : public IUIAutomationElement {
   }
 
  private:
-  ~Element() = default;
-  RefCount refs_;
+  ~Element() override = default;
   HWND window_;
 };
 
-class Automation final : public IUIAutomation {
+class Automation final : public Simulated<IUIAutomation> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IUIAutomation) {
-      *object = static_cast<IUIAutomation*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs_.add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG after = refs_.release("IUIAutomation");
-    if (after == 0) delete this;
-    return after;
-  }
+  Automation() : Simulated(IID_IUIAutomation, "IUIAutomation") {}
 
   HRESULT STDMETHODCALLTYPE CompareElements(IUIAutomationElement*, IUIAutomationElement*,
                                             BOOL* areSame) override {
@@ -134,8 +120,7 @@ class Automation final : public IUIAutomation {
   }
 
  private:
-  ~Automation() = default;
-  RefCount refs_;
+  ~Automation() override = default;
 };
 
 }  // namespace

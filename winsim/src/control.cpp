@@ -52,11 +52,7 @@ void reset() {
   detail::resetCom(m);
 }
 
-std::vector<std::string> calls() {
-  Machine& m = detail::machine();
-  std::lock_guard guard(m.mutex);
-  return m.calls;
-}
+std::vector<std::string> calls() { return detail::snapshot(&Machine::calls); }
 
 void failNext(Call call, DWORD error, int times) {
   if (times <= 0) return;

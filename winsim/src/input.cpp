@@ -136,22 +136,12 @@ POINT cursor() {
   return m.cursor;
 }
 
-std::vector<SendInputCall> sendInputCalls() {
-  Machine& m = machine();
-  std::lock_guard guard(m.mutex);
-  return m.sendInputCalls;
-}
+std::vector<SendInputCall> sendInputCalls() { return detail::snapshot(&Machine::sendInputCalls); }
 
 std::vector<KeybdEventCall> keybdEventCalls() {
-  Machine& m = machine();
-  std::lock_guard guard(m.mutex);
-  return m.keybdEventCalls;
+  return detail::snapshot(&Machine::keybdEventCalls);
 }
 
-std::vector<POINT> setCursorPosCalls() {
-  Machine& m = machine();
-  std::lock_guard guard(m.mutex);
-  return m.setCursorPosCalls;
-}
+std::vector<POINT> setCursorPosCalls() { return detail::snapshot(&Machine::setCursorPosCalls); }
 
 }  // namespace winsim

@@ -20,6 +20,19 @@ PipeInstance* serverOf(Machine& m, HANDLE pipe) {
   return instance == m.pipes.end() ? nullptr : &instance->second;
 }
 
+// The server instance a ReadFile or WriteFile acts on; nullptr, with the last error set, when an
+// armed fault or an unknown handle fails the call.
+PipeInstance* ioTarget(Machine& m, HANDLE file, winsim::Call call, LPDWORD transferred) {
+  if (transferred != nullptr) *transferred = 0;
+  if (std::optional<DWORD> error = takeFault(m, call)) {
+    SetLastError(*error);
+    return nullptr;
+  }
+  PipeInstance* pipe = serverOf(m, file);
+  if (pipe == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+  return pipe;
+}
+
 // The instance and client end are forgotten once neither side refers to them.
 void dropIfUnused(Machine& m, int id) {
   auto found = m.pipes.find(id);
@@ -162,16 +175,8 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD byte
                      LPOVERLAPPED) {
   Machine& m = machine();
   std::lock_guard guard(m.mutex);
-  if (bytesRead != nullptr) *bytesRead = 0;
-  if (std::optional<DWORD> error = takeFault(m, winsim::Call::ReadFile)) {
-    SetLastError(*error);
-    return FALSE;
-  }
-  PipeInstance* pipe = serverOf(m, file);
-  if (pipe == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  PipeInstance* pipe = ioTarget(m, file, winsim::Call::ReadFile, bytesRead);
+  if (pipe == nullptr) return FALSE;
   if (pipe->state == PipeState::Listening || pipe->state == PipeState::Disconnected) {
     SetLastError(pipe->state == PipeState::Listening ? ERROR_PIPE_LISTENING
                                                      : ERROR_PIPE_NOT_CONNECTED);
@@ -206,16 +211,8 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
                       LPOVERLAPPED) {
   Machine& m = machine();
   std::lock_guard guard(m.mutex);
-  if (bytesWritten != nullptr) *bytesWritten = 0;
-  if (std::optional<DWORD> error = takeFault(m, winsim::Call::WriteFile)) {
-    SetLastError(*error);
-    return FALSE;
-  }
-  PipeInstance* pipe = serverOf(m, file);
-  if (pipe == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  PipeInstance* pipe = ioTarget(m, file, winsim::Call::WriteFile, bytesWritten);
+  if (pipe == nullptr) return FALSE;
   switch (pipe->state) {
     case PipeState::Listening:
       SetLastError(ERROR_PIPE_LISTENING);
@@ -250,11 +247,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
 
 namespace winsim {
 
-std::vector<PipeCreation> pipeCreations() {
-  Machine& m = machine();
-  std::lock_guard guard(m.mutex);
-  return m.pipeCreations;
-}
+std::vector<PipeCreation> pipeCreations() { return detail::snapshot(&Machine::pipeCreations); }
 
 std::optional<PipeClient> PipeClient::connect(const std::string& name) {
   Machine& m = machine();

@@ -23,11 +23,7 @@ void WINAPI Sleep(DWORD milliseconds) {
 
 namespace winsim {
 
-std::vector<SleepCall> sleepCalls() {
-  Machine& m = machine();
-  std::lock_guard guard(m.mutex);
-  return m.sleepCalls;
-}
+std::vector<SleepCall> sleepCalls() { return detail::snapshot(&Machine::sleepCalls); }
 
 void setSleepScale(double scale) {
   Machine& m = machine();

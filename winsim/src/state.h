@@ -103,6 +103,14 @@ struct Machine {
 
 Machine& machine();
 
+// A copy of one part of the state, taken under the lock.
+template <class T>
+T snapshot(T Machine::*member) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  return m.*member;
+}
+
 // The rest expect the machine's mutex to be held by the caller.
 void trace(Machine& m, std::string line);
 // Consumes one armed fault of that call; its error when one was armed.

@@ -1,3 +1,276 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "winsim/control.h"
+
+namespace {
+
+const std::string pipeName = "\\\\.\\pipe\\WinsimTest";
+
+struct Io {
+  BOOL ok;
+  DWORD error;  // the last error after a failure
+  std::string bytes;
+};
+
+class Pipes : public ::testing::Test {
+ protected:
+  void SetUp() override { winsim::reset(); }
+
+  static HANDLE create(const std::string& name = pipeName, DWORD outBuffer = 16384,
+                       DWORD maxInstances = PIPE_UNLIMITED_INSTANCES) {
+    return CreateNamedPipeA(
+        name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        maxInstances, outBuffer, 16384, 0, nullptr);
+  }
+
+  static Io read(HANDLE pipe, DWORD size = 1024) {
+    std::string buffer(size, '\0');
+    DWORD bytesRead = 0xdead;
+    BOOL ok = ReadFile(pipe, buffer.data(), size, &bytesRead, nullptr);
+    buffer.resize(bytesRead);
+    return {ok, ok ? ERROR_SUCCESS : GetLastError(), buffer};
+  }
+
+  static Io write(HANDLE pipe, const std::string& message) {
+    DWORD written = 0xdead;
+    BOOL ok =
+        WriteFile(pipe, message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
+    return {ok, ok ? ERROR_SUCCESS : GetLastError(), std::to_string(written)};
+  }
+
+  static DWORD connectError(HANDLE pipe) {
+    OVERLAPPED overlapped{};
+    EXPECT_FALSE(ConnectNamedPipe(pipe, &overlapped));
+    return GetLastError();
+  }
+};
+
+TEST_F(Pipes, CreationRecordsItsArguments) {
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  ASSERT_NE(CreateNamedPipeA("\\\\.\\pipe\\A", 0x40000003, 0xF, 255, 100, 200, 300, &security),
+            INVALID_HANDLE_VALUE);
+  ASSERT_NE(create(), INVALID_HANDLE_VALUE);
+  std::vector<winsim::PipeCreation> created = winsim::pipeCreations();
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_EQ(created[0].name, "\\\\.\\pipe\\A");
+  EXPECT_EQ(created[0].openMode, 0x40000003u);
+  EXPECT_EQ(created[0].pipeMode, 0xFu);
+  EXPECT_EQ(created[0].maxInstances, 255u);
+  EXPECT_EQ(created[0].outBufferSize, 100u);
+  EXPECT_EQ(created[0].inBufferSize, 200u);
+  EXPECT_EQ(created[0].defaultTimeOut, 300u);
+  EXPECT_TRUE(created[0].securityAttributes);
+  EXPECT_FALSE(created[1].securityAttributes);
+}
+
+TEST_F(Pipes, AClientMayComeBeforeOrAfterConnectNamedPipe) {
+  HANDLE early = create("\\\\.\\pipe\\Early");
+  std::optional<winsim::PipeClient> first = winsim::PipeClient::connect("\\\\.\\pipe\\Early");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(connectError(early), ERROR_PIPE_CONNECTED);
+
+  HANDLE late = create("\\\\.\\pipe\\Late");
+  EXPECT_EQ(connectError(late), ERROR_PIPE_LISTENING);
+  EXPECT_EQ(connectError(late), ERROR_PIPE_LISTENING);
+  std::optional<winsim::PipeClient> second = winsim::PipeClient::connect("\\\\.\\pipe\\Late");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(connectError(late), ERROR_PIPE_CONNECTED);
+
+  for (auto [pipe, client] : {std::pair{early, &first}, std::pair{late, &second}}) {
+    ASSERT_TRUE((*client)->write("ping"));
+    Io got = read(pipe);
+    EXPECT_TRUE(got.ok);
+    EXPECT_EQ(got.bytes, "ping");
+  }
+}
+
+TEST_F(Pipes, ReadsAndWritesFollowTheClientsPresence) {
+  HANDLE pipe = create();
+  EXPECT_EQ(read(pipe).error, ERROR_PIPE_LISTENING);
+  EXPECT_EQ(write(pipe, "x").error, ERROR_PIPE_LISTENING);
+
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  ASSERT_TRUE(client.has_value());
+  Io none = read(pipe);
+  EXPECT_FALSE(none.ok);
+  EXPECT_EQ(none.error, ERROR_NO_DATA);
+  EXPECT_EQ(none.bytes, "");
+
+  ASSERT_TRUE(client->write("one"));
+  ASSERT_TRUE(client->write("two"));
+  client->close();
+  EXPECT_FALSE(client->connected());
+  // What the client wrote before it left is still delivered, message by message.
+  EXPECT_EQ(read(pipe).bytes, "one");
+  Io second = read(pipe);
+  EXPECT_TRUE(second.ok);
+  EXPECT_EQ(second.bytes, "two");
+  EXPECT_EQ(read(pipe).error, ERROR_BROKEN_PIPE);
+  EXPECT_EQ(write(pipe, "x").error, ERROR_NO_DATA);
+  EXPECT_EQ(connectError(pipe), ERROR_NO_DATA);
+  EXPECT_FALSE(winsim::PipeClient::connect(pipeName).has_value());
+}
+
+TEST_F(Pipes, ALongMessageIsReadInPartsWithMoreData) {
+  HANDLE pipe = create();
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  ASSERT_TRUE(client->write("abcdefghij"));
+  ASSERT_TRUE(client->write("next"));
+
+  struct Part {
+    BOOL ok;
+    DWORD error;
+    std::string bytes;
+  };
+  std::vector<Part> parts = {{FALSE, ERROR_MORE_DATA, "abcd"},
+                             {FALSE, ERROR_MORE_DATA, "efgh"},
+                             {TRUE, ERROR_SUCCESS, "ij"},
+                             {TRUE, ERROR_SUCCESS, "next"}};
+  for (const Part& part : parts) {
+    Io got = read(pipe, 4);
+    EXPECT_EQ(got.ok, part.ok) << part.bytes;
+    EXPECT_EQ(got.error, part.error) << part.bytes;
+    EXPECT_EQ(got.bytes, part.bytes);
+  }
+}
+
+TEST_F(Pipes, AZeroByteMessageIsAMessageOfItsOwn) {
+  HANDLE pipe = create();
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  ASSERT_TRUE(client->write(""));
+  ASSERT_TRUE(client->write("after"));
+  Io empty = read(pipe);
+  EXPECT_TRUE(empty.ok);
+  EXPECT_EQ(empty.bytes, "");
+  EXPECT_EQ(read(pipe).bytes, "after");
+
+  Io sent = write(pipe, "");
+  EXPECT_TRUE(sent.ok);
+  EXPECT_EQ(sent.bytes, "0");
+  EXPECT_EQ(client->read(), std::optional<std::string>(""));
+  EXPECT_EQ(client->read(), std::nullopt);
+}
+
+TEST_F(Pipes, AWriteThatDoesNotFitTheOutputBufferIsDropped) {
+  HANDLE pipe = create(pipeName, 10);
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  EXPECT_EQ(write(pipe, "123456").bytes, "6");
+  Io dropped = write(pipe, "abcde");
+  EXPECT_TRUE(dropped.ok);
+  EXPECT_EQ(dropped.bytes, "0");
+  EXPECT_EQ(write(pipe, "abcd").bytes, "4");  // exactly full
+  EXPECT_EQ(client->read(), "123456");
+  EXPECT_EQ(write(pipe, "abcde").bytes, "5");
+  EXPECT_EQ(client->read(), "abcd");
+  EXPECT_EQ(client->read(), "abcde");
+  EXPECT_EQ(client->read(), std::nullopt);
+}
+
+TEST_F(Pipes, DisconnectCutsTheClientAndListensAgainOnlyAfterConnect) {
+  HANDLE pipe = create();
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  ASSERT_TRUE(client->write("unread"));
+  ASSERT_TRUE(write(pipe, "unread").ok);
+
+  ASSERT_TRUE(DisconnectNamedPipe(pipe));
+  EXPECT_FALSE(client->connected());
+  EXPECT_FALSE(client->write("late"));
+  EXPECT_EQ(client->read(), std::nullopt);
+  EXPECT_EQ(read(pipe).error, ERROR_PIPE_NOT_CONNECTED);  // unread data is discarded
+  EXPECT_EQ(write(pipe, "x").error, ERROR_PIPE_NOT_CONNECTED);
+  EXPECT_FALSE(DisconnectNamedPipe(pipe));
+  EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
+  EXPECT_FALSE(winsim::PipeClient::connect(pipeName).has_value());
+
+  EXPECT_EQ(connectError(pipe), ERROR_PIPE_LISTENING);
+  std::optional<winsim::PipeClient> again = winsim::PipeClient::connect(pipeName);
+  ASSERT_TRUE(again.has_value());
+  ASSERT_TRUE(again->write("fresh"));
+  EXPECT_EQ(read(pipe).bytes, "fresh");
+  client.reset();  // closing the cut-off end leaves the new connection alone
+  EXPECT_TRUE(again->connected());
+}
+
+TEST_F(Pipes, ClientsFindInstancesByNameIgnoringCase) {
+  EXPECT_FALSE(winsim::PipeClient::connect(pipeName).has_value());
+  HANDLE first = create("\\\\.\\pipe\\Mixed");
+  HANDLE second = create("\\\\.\\PIPE\\mixed");
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  std::optional<winsim::PipeClient> a = winsim::PipeClient::connect("\\\\.\\Pipe\\MIXED");
+  std::optional<winsim::PipeClient> b = winsim::PipeClient::connect("\\\\.\\pipe\\mixed");
+  ASSERT_TRUE(a.has_value());
+  ASSERT_TRUE(b.has_value());
+  EXPECT_FALSE(winsim::PipeClient::connect("\\\\.\\pipe\\mixed").has_value());  // both busy
+  ASSERT_TRUE(a->write("a"));
+  ASSERT_TRUE(b->write("b"));
+  EXPECT_EQ(read(first).bytes, "a");
+  EXPECT_EQ(read(second).bytes, "b");
+}
+
+TEST_F(Pipes, OneInstanceOnlyRefusesASecond) {
+  ASSERT_NE(create(pipeName, 16384, 1), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(create(pipeName, 16384, 1), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PIPE_BUSY);
+}
+
+TEST_F(Pipes, CallsOnHandlesThatAreNoPipeFailWithInvalidHandle) {
+  HANDLE closed = create();
+  ASSERT_TRUE(CloseHandle(closed));
+  for (HANDLE handle : {INVALID_HANDLE_VALUE, static_cast<HANDLE>(nullptr), closed}) {
+    SetLastError(0);
+    EXPECT_EQ(read(handle).error, ERROR_INVALID_HANDLE);
+    EXPECT_EQ(write(handle, "x").error, ERROR_INVALID_HANDLE);
+    EXPECT_EQ(connectError(handle), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(DisconnectNamedPipe(handle));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+  EXPECT_FALSE(CloseHandle(closed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Pipes, AClosedServerLeavesItsMessagesToTheClient) {
+  HANDLE pipe = create();
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  ASSERT_TRUE(write(pipe, "last words").ok);
+  ASSERT_TRUE(CloseHandle(pipe));
+  EXPECT_FALSE(client->connected());
+  EXPECT_FALSE(client->write("anyone?"));
+  EXPECT_EQ(client->read(), "last words");
+  EXPECT_EQ(client->read(std::chrono::milliseconds(1000)), std::nullopt);  // no waiting
+  EXPECT_FALSE(winsim::PipeClient::connect(pipeName).has_value());
+}
+
+TEST_F(Pipes, AClientReadWaitsForAMessageFromAnotherThread) {
+  HANDLE pipe = create();
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  std::thread writer([pipe] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    write(pipe, "late");
+  });
+  EXPECT_EQ(client->read(std::chrono::milliseconds(5000)), "late");
+  writer.join();
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client->read(std::chrono::milliseconds(40)), std::nullopt);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+}
+
+TEST_F(Pipes, AMovedClientKeepsTheConnectionAndResetForgetsIt) {
+  create();
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  winsim::PipeClient moved = std::move(*client);
+  EXPECT_FALSE(client->connected());
+  EXPECT_TRUE(moved.connected());
+  winsim::reset();
+  EXPECT_FALSE(moved.connected());
+  EXPECT_FALSE(moved.write("x"));
+  HANDLE fresh = create();
+  EXPECT_FALSE(moved.write("x"));  // an old client never reaches a new instance
+  EXPECT_EQ(read(fresh).error, ERROR_PIPE_LISTENING);
+}
+
+}  // namespace

@@ -121,6 +121,15 @@ std::vector<POINT> setCursorPosCalls();  // the arguments, before clamping
 // "CoCreateInstance(CUIAutomation)", "ElementFromHandle", "SetFocus", "Release(IUIAutomation)",
 // "Release(IUIAutomationElement)". Pipe reads and writes and the window and text queries are
 // not traced.
+// SendInput lists each record after the count: "mouse,flags=0x6",
+// "keyboard,vk=0x41,scan=0x0,flags=0x2" or "hardware,msg=0x100" (values in lower-case hex),
+// so "SendInput(2,keyboard,vk=0x41,scan=0x0,flags=0x0,keyboard,vk=0x41,scan=0x0,flags=0x2)";
+// with a wrong record size it shows the size instead: "SendInput(1,size=28)". keybd_event
+// shows key, scan code and flags in hex and the extra info in decimal. CoCreateInstance of
+// another class shows its GUID, "CoCreateInstance({00000000-0000-0000-C000-000000000046})".
+// Release is traced when a reference count falls to 0. A call is traced, and SendInput and
+// SetCursorPos recorded, also when an armed fault makes it fail. With the environment variable
+// WINSIM_TRACE_FILE set, each text is also appended to that file as a line.
 std::vector<std::string> calls();
 
 // ---- Sleep ------------------------------------------------------------------------------------
