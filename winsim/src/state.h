@@ -24,7 +24,7 @@ enum class PipeState {
 
 struct PipeInstance {
   PipeCreation creation;
-  std::string key;  // the name folded to lower case: Windows compares pipe names so
+  std::string key;  // the name in lower case: Windows ignores case in pipe names
   PipeState state = PipeState::Listening;
   bool serverClosed = false;  // CloseHandle on the server handle
   int client = -1;            // id of the attached client end

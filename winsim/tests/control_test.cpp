@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -274,6 +275,56 @@ TEST_F(Control, TheTraceFileGetsEachLineAsItHappens) {
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"keybd_event(0xb3,0xb3,0x1,0)", "SetCursorPos(3,4)"}));
   std::remove(path.c_str());
+}
+
+// The services process calls in from its main loop, a watcher thread and connect threads.
+TEST_F(Control, SeveralThreadsUseTheMachineAtOnce) {
+  winsim::setSleepScale(0);
+  HANDLE pipe = CreateNamedPipeA(pipeName, 0x40000003, 0xF, 255, 1 << 20, 4096, 0, nullptr);
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  ASSERT_TRUE(client.has_value());
+  constexpr int messages = 300;
+
+  std::thread writer([pipe] {
+    for (int i = 0; i < messages; ++i) {
+      std::string message = std::to_string(i);
+      DWORD written = 0;
+      WriteFile(pipe, message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
+      Sleep(1);
+    }
+  });
+  std::atomic<bool> done{false};
+  std::thread watcher([&done] {
+    while (!done) {
+      EnumWindows(
+          [](HWND window, LPARAM) -> BOOL {
+            WCHAR title[16];
+            GetWindowTextW(window, title, 16);
+            return IsWindowVisible(window);
+          },
+          0);
+      GetForegroundWindow();
+    }
+  });
+  std::thread mover([] {
+    for (int i = 0; i < messages; ++i) SetCursorPos(i, i);
+  });
+  for (int i = 0; i < messages; ++i) {
+    winsim::Window window;
+    window.title = u"churn";
+    HWND added = winsim::addWindow(window);
+    winsim::setForegroundWindow(added);
+    if (i % 2 == 0) winsim::destroyWindow(added);
+  }
+  for (int i = 0; i < messages; ++i) {
+    ASSERT_EQ(client->read(std::chrono::milliseconds(5000)), std::to_string(i));
+  }
+  writer.join();
+  mover.join();
+  done = true;
+  watcher.join();
+  EXPECT_EQ(winsim::setCursorPosCalls().size(), static_cast<std::size_t>(messages));
+  EXPECT_EQ(winsim::sleepCalls().size(), static_cast<std::size_t>(messages));
 }
 
 }  // namespace

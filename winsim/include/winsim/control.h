@@ -38,6 +38,8 @@ class PipeClient {
  public:
   // Opens the client end of the pipe of that name. Fails (nullopt) when no instance exists or its
   // one instance already has a client, as CreateFile does with ERROR_FILE_NOT_FOUND/PIPE_BUSY.
+  // An instance after DisconnectNamedPipe takes a client again only once ConnectNamedPipe has
+  // run on it; names are compared without case.
   static std::optional<PipeClient> connect(const std::string& name);
 
   PipeClient(PipeClient&& other) noexcept;
@@ -175,6 +177,8 @@ enum class Call {
 };
 // The next `times` calls of that function fail: Win32 functions return their failure value and
 // set `error` as the last error; COM methods return `error` as their HRESULT (E_FAIL when 0).
+// A second arm of the same call takes effect once the first is used up. A failed call changes
+// no state beyond what is recorded (trace, SendInput and SetCursorPos records, pipe creations).
 void failNext(Call call, DWORD error = 0, int times = 1);
 
 }  // namespace winsim
