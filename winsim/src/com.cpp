@@ -7,8 +7,8 @@
 namespace winsim::detail {
 namespace {
 
-// Objects count as live only within the reset() generation that made them, so that an object
-// leaked by an earlier test does not disturb the count of a later one.
+// Objects count as live, and their last release is traced, only within the reset() generation
+// that made them: an object leaked by an earlier test does not disturb a later one.
 std::atomic<int> liveObjects{0};
 std::atomic<int> generation{0};
 
@@ -46,8 +46,11 @@ class Simulated : public Interface {
     {
       Machine& m = machine();
       std::lock_guard guard(m.mutex);
-      trace(m, std::string("Release(") + name_ + ")");
-      if (generation_ == generation.load()) liveObjects.fetch_sub(1);
+      // An object left over from before a reset stays out of the new trace and count.
+      if (generation_ == generation.load()) {
+        trace(m, std::string("Release(") + name_ + ")");
+        liveObjects.fetch_sub(1);
+      }
     }
     delete this;
     return 0;

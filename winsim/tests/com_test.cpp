@@ -166,6 +166,8 @@ TEST_F(Com, AnObjectFromBeforeAResetDoesNotCountAfterIt) {
   IUIAutomation* fresh = automation();
   old->Release();
   EXPECT_EQ(winsim::liveComObjects(), 1);
+  EXPECT_EQ(winsim::calls(),
+            (std::vector<std::string>{"CoInitialize", "CoCreateInstance(CUIAutomation)"}));
   fresh->Release();
   EXPECT_EQ(winsim::liveComObjects(), 0);
 }

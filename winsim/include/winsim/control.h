@@ -79,7 +79,7 @@ HWND addWindow(Window window);
 // The window no longer exists: calls on its handle fail as they do for a destroyed window.
 void destroyWindow(HWND window);
 void setWindowTitle(HWND window, std::u16string title);
-Window window(HWND window);  // its current state
+Window window(HWND window);             // its current state
 void setForegroundWindow(HWND window);  // nullptr: no foreground window
 
 // A process that windows can belong to. An image path is narrow text in the ANSI code page, in
