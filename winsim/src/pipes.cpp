@@ -41,11 +41,6 @@ void dropIfUnused(Machine& m, int id) {
   }
 }
 
-void detachClient(Machine& m, PipeInstance& pipe) {
-  if (pipe.client >= 0) m.clients.erase(pipe.client);
-  pipe.client = -1;
-}
-
 }  // namespace
 
 void resetPipes(Machine& m) {
@@ -62,7 +57,7 @@ void closePipeServer(Machine& m, int instance) {
   pipe.serverClosed = true;
   pipe.toServer.clear();
   pipe.toServerOffset = 0;
-  if (pipe.state != PipeState::Connected) detachClient(m, pipe);
+  // A connected client may still read what was written to it; the instance goes with it.
   m.pipeChanged.notify_all();
   dropIfUnused(m, instance);
 }
