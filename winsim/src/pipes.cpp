@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "state.h"
 
@@ -41,7 +42,44 @@ void dropIfUnused(Machine& m, int id) {
   }
 }
 
+// The instance of a client end, while the server has not cut it off.
+PipeInstance* instanceOf(Machine& m, int client) {
+  auto end = m.clients.find(client);
+  if (end == m.clients.end() || end->second.cut) return nullptr;
+  auto pipe = m.pipes.find(end->second.instance);
+  return pipe == m.pipes.end() ? nullptr : &pipe->second;
+}
+
+// Drops a pending client read; its reader wakes to find nothing.
+void cancelClientRead(PipeInstance& pipe) { pipe.clientRead = ClientRead{}; }
+
 }  // namespace
+
+void MessageQueue::push(std::string message) {
+  unread_ += message.size();
+  messages_.push_back(std::move(message));
+}
+
+PipeClient::ReadPart MessageQueue::take(std::size_t bufferSize) {
+  const std::string& message = messages_.front();
+  std::size_t left = message.size() - offset_;
+  std::size_t count = std::min(left, bufferSize);
+  PipeClient::ReadPart part{message.substr(offset_, count), count < left};
+  unread_ -= count;
+  if (part.moreData) {
+    offset_ += count;
+  } else {
+    messages_.pop_front();
+    offset_ = 0;
+  }
+  return part;
+}
+
+void MessageQueue::clear() {
+  messages_.clear();
+  offset_ = 0;
+  unread_ = 0;
+}
 
 void resetPipes(Machine& m) {
   m.pipeCreations.clear();
@@ -56,7 +94,7 @@ void closePipeServer(Machine& m, int instance) {
   PipeInstance& pipe = found->second;
   pipe.serverClosed = true;
   pipe.toServer.clear();
-  pipe.toServerOffset = 0;
+  cancelClientRead(pipe);
   // A connected client may still read what was written to it; the instance goes with it.
   m.pipeChanged.notify_all();
   dropIfUnused(m, instance);
@@ -150,17 +188,18 @@ BOOL WINAPI DisconnectNamedPipe(HANDLE pipeHandle) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (pipe->state == PipeState::Disconnected) {
-    SetLastError(ERROR_PIPE_NOT_CONNECTED);
+  // An instance that has had no client since it listened stays listening (as under Wine).
+  if (pipe->state == PipeState::Disconnected || pipe->state == PipeState::Listening) {
+    SetLastError(pipe->state == PipeState::Listening ? ERROR_PIPE_LISTENING
+                                                     : ERROR_PIPE_NOT_CONNECTED);
     return FALSE;
   }
   // Unread data of both directions is discarded; the client end stays open but cut off.
   if (pipe->client >= 0) m.clients[pipe->client].cut = true;
   pipe->client = -1;
   pipe->toServer.clear();
-  pipe->toServerOffset = 0;
   pipe->toClient.clear();
-  pipe->toClientBytes = 0;
+  cancelClientRead(*pipe);
   pipe->state = PipeState::Disconnected;
   m.pipeChanged.notify_all();
   return TRUE;
@@ -186,19 +225,14 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD byte
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::string& message = pipe->toServer.front();
-  std::size_t left = message.size() - pipe->toServerOffset;
-  std::size_t count = std::min<std::size_t>(left, bytesToRead);
-  if (count > 0) std::memcpy(buffer, message.data() + pipe->toServerOffset, count);
-  if (bytesRead != nullptr) *bytesRead = static_cast<DWORD>(count);
-  if (count < left) {
-    pipe->toServerOffset += count;
+  winsim::PipeClient::ReadPart part = pipe->toServer.take(bytesToRead);
+  if (!part.bytes.empty()) std::memcpy(buffer, part.bytes.data(), part.bytes.size());
+  if (bytesRead != nullptr) *bytesRead = static_cast<DWORD>(part.bytes.size());
+  if (part.moreData) {
     SetLastError(ERROR_MORE_DATA);
     return FALSE;
   }
-  pipe->toServer.pop_front();
-  pipe->toServerOffset = 0;
-  SetLastError(ERROR_SUCCESS);
+  // A call that succeeds leaves the last error as it was.
   return TRUE;
 }
 
@@ -227,16 +261,29 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
   }
   std::size_t capacity =
       pipe->creation.outBufferSize != 0 ? pipe->creation.outBufferSize : defaultBufferSize;
-  // A non-blocking write that does not fit succeeds having written nothing.
-  if (pipe->toClientBytes + bytesToWrite > capacity) {
-    SetLastError(ERROR_SUCCESS);
+  std::string_view message(static_cast<const char*>(buffer), bytesToWrite);
+  std::size_t free = capacity - pipe->toClient.unread();
+  // A call that succeeds leaves the last error as it was.
+  if (pipe->clientRead.pending && !pipe->clientRead.result) {
+    // The waiting read takes what fits its buffer; the rest is queued if it fits the free
+    // buffer, and otherwise lost, the count telling only what the read got.
+    std::size_t direct = std::min<std::size_t>(bytesToWrite, pipe->clientRead.bufferSize);
+    std::string_view rest = message.substr(direct);
+    pipe->clientRead.result =
+        winsim::PipeClient::ReadPart{std::string(message.substr(0, direct)), !rest.empty()};
+    bool restTaken = rest.size() <= free;
+    if (!rest.empty() && restTaken) pipe->toClient.push(std::string(rest));
+    if (bytesWritten != nullptr) {
+      *bytesWritten = static_cast<DWORD>(restTaken ? bytesToWrite : direct);
+    }
+    m.pipeChanged.notify_all();
     return TRUE;
   }
-  pipe->toClient.emplace_back(static_cast<const char*>(buffer), bytesToWrite);
-  pipe->toClientBytes += bytesToWrite;
+  // A non-blocking write that does not fit succeeds having written nothing.
+  if (bytesToWrite > free) return TRUE;
+  pipe->toClient.push(std::string(message));
   if (bytesWritten != nullptr) *bytesWritten = bytesToWrite;
   m.pipeChanged.notify_all();
-  SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 
@@ -261,13 +308,14 @@ std::optional<PipeClient> PipeClient::connect(const std::string& name) {
 
 PipeClient::PipeClient(int id) : id_(id) {}
 
-PipeClient::PipeClient(PipeClient&& other) noexcept : id_(other.id_) { other.id_ = -1; }
+PipeClient::PipeClient(PipeClient&& other) noexcept
+    : id_(std::exchange(other.id_, -1)), partial_(std::move(other.partial_)) {}
 
 PipeClient& PipeClient::operator=(PipeClient&& other) noexcept {
   if (this != &other) {
     close();
-    id_ = other.id_;
-    other.id_ = -1;
+    id_ = std::exchange(other.id_, -1);
+    partial_ = std::move(other.partial_);
   }
   return *this;
 }
@@ -277,34 +325,48 @@ PipeClient::~PipeClient() { close(); }
 bool PipeClient::write(std::string_view message) {
   Machine& m = machine();
   std::lock_guard guard(m.mutex);
-  auto client = m.clients.find(id_);
-  if (client == m.clients.end() || client->second.cut) return false;
-  auto pipe = m.pipes.find(client->second.instance);
-  if (pipe == m.pipes.end() || pipe->second.serverClosed) return false;
-  pipe->second.toServer.emplace_back(message);
+  PipeInstance* pipe = instanceOf(m, id_);
+  if (pipe == nullptr || pipe->serverClosed) return false;
+  pipe->toServer.push(std::string(message));
   return true;
 }
 
-std::optional<std::string> PipeClient::read(std::chrono::milliseconds timeout) {
+std::optional<std::string> PipeClient::read(std::chrono::milliseconds timeout,
+                                            std::size_t bufferSize) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    beginRead(bufferSize);
+    std::optional<ReadPart> part = endRead(std::max(left, std::chrono::milliseconds(0)));
+    if (!part) return std::nullopt;
+    partial_ += part->bytes;
+    if (!part->moreData) return std::exchange(partial_, std::string());
+  }
+}
+
+void PipeClient::beginRead(std::size_t bufferSize) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  PipeInstance* pipe = instanceOf(m, id_);
+  if (pipe == nullptr || (pipe->serverClosed && pipe->toClient.empty())) return;
+  pipe->clientRead = ClientRead{true, bufferSize, std::nullopt};
+  if (!pipe->toClient.empty()) pipe->clientRead.result = pipe->toClient.take(bufferSize);
+}
+
+std::optional<PipeClient::ReadPart> PipeClient::endRead(std::chrono::milliseconds timeout) {
   Machine& m = machine();
   std::unique_lock lock(m.mutex);
-  // The instance this end reads from, while it still has a chance of a message.
-  auto source = [&]() -> PipeInstance* {
-    auto client = m.clients.find(id_);
-    if (client == m.clients.end() || client->second.cut) return nullptr;
-    auto pipe = m.pipes.find(client->second.instance);
-    return pipe == m.pipes.end() ? nullptr : &pipe->second;
-  };
   m.pipeChanged.wait_for(lock, timeout, [&] {
-    PipeInstance* pipe = source();
-    return pipe == nullptr || !pipe->toClient.empty() || pipe->serverClosed;
+    PipeInstance* pipe = instanceOf(m, id_);
+    return pipe == nullptr || !pipe->clientRead.pending || pipe->clientRead.result ||
+           pipe->serverClosed;
   });
-  PipeInstance* pipe = source();
-  if (pipe == nullptr || pipe->toClient.empty()) return std::nullopt;
-  std::string message = std::move(pipe->toClient.front());
-  pipe->toClient.pop_front();
-  pipe->toClientBytes -= message.size();
-  return message;
+  PipeInstance* pipe = instanceOf(m, id_);
+  if (pipe == nullptr) return std::nullopt;
+  std::optional<ReadPart> part = std::move(pipe->clientRead.result);
+  cancelClientRead(*pipe);
+  return part;
 }
 
 void PipeClient::close() {
@@ -322,7 +384,7 @@ void PipeClient::close() {
   if (pipe == m.pipes.end()) return;
   pipe->second.client = -1;
   pipe->second.toClient.clear();
-  pipe->second.toClientBytes = 0;
+  cancelClientRead(pipe->second);
   if (pipe->second.state == PipeState::Connected) pipe->second.state = PipeState::ClientClosed;
   dropIfUnused(m, instanceId);
 }
@@ -330,10 +392,8 @@ void PipeClient::close() {
 bool PipeClient::connected() const {
   Machine& m = machine();
   std::lock_guard guard(m.mutex);
-  auto client = m.clients.find(id_);
-  if (client == m.clients.end() || client->second.cut) return false;
-  auto pipe = m.pipes.find(client->second.instance);
-  return pipe != m.pipes.end() && !pipe->second.serverClosed;
+  PipeInstance* pipe = instanceOf(m, id_);
+  return pipe != nullptr && !pipe->serverClosed;
 }
 
 }  // namespace winsim

@@ -22,16 +22,39 @@ enum class PipeState {
   Disconnected,  // DisconnectNamedPipe ran; ConnectNamedPipe must listen again
 };
 
+// The messages of one direction of a pipe, read in parts as a message-mode ReadFile reads them.
+class MessageQueue {
+ public:
+  bool empty() const { return messages_.empty(); }
+  // Bytes written and not yet read: what counts against the pipe's buffer.
+  std::size_t unread() const { return unread_; }
+  void push(std::string message);
+  // As much of the front message as fits `bufferSize`; moreData when some of it is left.
+  PipeClient::ReadPart take(std::size_t bufferSize);
+  void clear();
+
+ private:
+  std::deque<std::string> messages_;
+  std::size_t offset_ = 0;  // bytes of the front message already read in parts
+  std::size_t unread_ = 0;
+};
+
+// A client read that waits for data, as an overlapped ReadFile that returned ERROR_IO_PENDING.
+struct ClientRead {
+  bool pending = false;
+  std::size_t bufferSize = 0;
+  std::optional<PipeClient::ReadPart> result;  // what a write handed over
+};
+
 struct PipeInstance {
   PipeCreation creation;
   std::string key;  // the name in lower case: Windows ignores case in pipe names
   PipeState state = PipeState::Listening;
   bool serverClosed = false;  // CloseHandle on the server handle
   int client = -1;            // id of the attached client end
-  std::deque<std::string> toServer;
-  std::size_t toServerOffset = 0;  // bytes of the front message already read in parts
-  std::deque<std::string> toClient;
-  std::size_t toClientBytes = 0;
+  MessageQueue toServer;
+  MessageQueue toClient;
+  ClientRead clientRead;  // only while toClient is empty: a read finds queued data at once
 };
 
 struct ClientEnd {

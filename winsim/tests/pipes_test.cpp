@@ -2,6 +2,8 @@
 
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "winsim/control.h"
 
@@ -170,6 +172,105 @@ TEST_F(Pipes, AWriteThatDoesNotFitTheOutputBufferIsDropped) {
   EXPECT_EQ(client->read(), std::nullopt);
 }
 
+// The same cases and results as the Wine suite's platform test, measured under Wine with the
+// services process's pipe parameters: what one server write of a message does, with or without
+// a read pending, into a pipe that holds `queued` unread bytes, and the parts the client then
+// gets: the pending read's, then those of reads of 65536 bytes.
+struct WriteCase {
+  const char* name;
+  std::size_t queued;
+  std::size_t pendingRead;  // buffer of a read pending before the write; 0: none
+  std::size_t size;
+  DWORD written;
+  std::vector<std::pair<std::size_t, bool>> parts;  // size, ERROR_MORE_DATA
+};
+
+std::vector<WriteCase> writeCases() {
+  return {
+      {"FillsTheBuffer", 0, 0, 16384, 16384, {{16384, false}}},
+      {"OneByteOver", 0, 0, 16385, 0, {}},
+      {"IntoWhatIsLeft", 10000, 0, 6384, 6384, {{10000, false}, {6384, false}}},
+      {"MoreThanIsLeft", 10000, 0, 6385, 0, {{10000, false}}},
+      {"ZeroBytesIntoAFullPipe", 16384, 0, 0, 0, {{16384, false}, {0, false}}},
+      {"PendingReadTakesItWhole", 0, 65536, 20000, 20000, {{20000, false}}},
+      {"PendingReadAndBufferTakeIt", 0, 4096, 20000, 20000, {{4096, true}, {15904, false}}},
+      {"RestTooLargeIsLost", 0, 4096, 100000, 4096, {{4096, true}}},
+      {"RestOfALargeReadTooLargeIsLost", 0, 65536, 100000, 65536, {{65536, true}}},
+  };
+}
+
+TEST_F(Pipes, ServerWritesAsUnderWine) {
+  for (const WriteCase& c : writeCases()) {
+    SCOPED_TRACE(c.name);
+    winsim::reset();
+    HANDLE pipe = create();
+    std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+    const std::string queued(c.queued, 'q');
+    if (!queued.empty()) {
+      ASSERT_EQ(write(pipe, queued).bytes, std::to_string(c.queued));
+    }
+    const std::size_t buffer = 65536;
+    if (c.pendingRead > 0) client->beginRead(c.pendingRead);
+
+    std::string message(c.size, '\0');
+    for (std::size_t i = 0; i < c.size; ++i) message[i] = static_cast<char>('a' + i % 26);
+    SetLastError(0xbeef);
+    Io sent = write(pipe, message);
+    EXPECT_TRUE(sent.ok);
+    EXPECT_EQ(GetLastError(), 0xbeefu);  // left as it was
+    EXPECT_EQ(sent.bytes, std::to_string(c.written));
+
+    std::vector<std::pair<std::size_t, bool>> parts;
+    std::string got;
+    // A pending read completes with its part; otherwise a first read is begun now.
+    if (c.pendingRead == 0) client->beginRead(buffer);
+    std::optional<winsim::PipeClient::ReadPart> part =
+        client->endRead(std::chrono::milliseconds(0));
+    while (part) {
+      parts.emplace_back(part->bytes.size(), part->moreData);
+      got += part->bytes;
+      client->beginRead(buffer);
+      part = client->endRead(std::chrono::milliseconds(0));
+    }
+    EXPECT_EQ(parts, c.parts);
+    ASSERT_GE(got.size(), queued.size());
+    EXPECT_EQ(got, queued + message.substr(0, got.size() - queued.size()));  // bytes in order
+
+    // Whatever was lost of a message, the next one arrives alone and whole.
+    ASSERT_EQ(write(pipe, "next").bytes, "4");
+    EXPECT_EQ(client->read(std::chrono::milliseconds(0), buffer), "next");
+  }
+}
+
+// A reader that joins parts gets the whole message when the writer goes on with the rest of
+// a write that a pending read took only in part; the part read so far waits in the client.
+TEST_F(Pipes, TheRestOfAPartialWriteContinuesTheMessage) {
+  HANDLE pipe = create();
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  std::string message(100000, 'm');
+  message.back() = 'z';
+  // Writes the rest until it is all taken, as a writer that keeps its message whole does.
+  auto writeAll = [&](std::size_t offset, std::size_t stopAfter) {
+    while (offset < stopAfter) {
+      DWORD written = 0;
+      WriteFile(pipe, message.data() + offset, static_cast<DWORD>(message.size() - offset),
+                &written, nullptr);
+      offset += written;
+      if (written == 0) std::this_thread::yield();
+    }
+    return offset;
+  };
+  std::size_t sent = 0;
+  std::thread first([&] { sent = writeAll(0, 1); });
+  EXPECT_EQ(client->read(std::chrono::milliseconds(200), 4096), std::nullopt);
+  first.join();
+  EXPECT_EQ(sent, 4096u);  // the pending read's part; the rest did not fit and is gone
+
+  std::thread rest([&] { writeAll(sent, message.size()); });
+  EXPECT_EQ(client->read(std::chrono::milliseconds(5000), 4096), message);
+  rest.join();
+}
+
 TEST_F(Pipes, DisconnectCutsTheClientAndListensAgainOnlyAfterConnect) {
   HANDLE pipe = create();
   std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
@@ -193,6 +294,69 @@ TEST_F(Pipes, DisconnectCutsTheClientAndListensAgainOnlyAfterConnect) {
   EXPECT_EQ(read(pipe).bytes, "fresh");
   client.reset();  // closing the cut-off end leaves the new connection alone
   EXPECT_TRUE(again->connected());
+}
+
+// The same steps and results as the Wine suite's platform test. Microsoft documents a nonzero
+// result for the first non-blocking ConnectNamedPipe after DisconnectNamedPipe; Wine answers as
+// for any listening instance.
+TEST_F(Pipes, ConnectAndDisconnectThroughAnInstancesLifeAsUnderWine) {
+  HANDLE pipe = create();
+  std::optional<winsim::PipeClient> client;
+  enum class Do { Connect, Disconnect, Write, Open, CloseClient };
+  struct Step {
+    Do action;
+    BOOL ok;
+    DWORD error;  // after a failure
+  };
+  const std::vector<Step> steps = {
+      {Do::Connect, FALSE, ERROR_PIPE_LISTENING},
+      {Do::Disconnect, FALSE, ERROR_PIPE_LISTENING},
+      {Do::Open, TRUE, 0},
+      {Do::Connect, FALSE, ERROR_PIPE_CONNECTED},
+      {Do::Disconnect, TRUE, 0},
+      {Do::Write, FALSE, ERROR_PIPE_NOT_CONNECTED},
+      {Do::Open, FALSE, 0},  // busy until the instance listens again
+      {Do::Connect, FALSE, ERROR_PIPE_LISTENING},
+      {Do::Connect, FALSE, ERROR_PIPE_LISTENING},
+      {Do::Write, FALSE, ERROR_PIPE_LISTENING},
+      {Do::Open, TRUE, 0},
+      {Do::Connect, FALSE, ERROR_PIPE_CONNECTED},
+      {Do::CloseClient, TRUE, 0},
+      {Do::Connect, FALSE, ERROR_NO_DATA},
+      {Do::Write, FALSE, ERROR_NO_DATA},
+      {Do::Disconnect, TRUE, 0},
+      {Do::Disconnect, FALSE, ERROR_PIPE_NOT_CONNECTED},
+      {Do::Connect, FALSE, ERROR_PIPE_LISTENING},
+  };
+  int number = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++number));
+    OVERLAPPED overlapped{};
+    BOOL ok = TRUE;
+    SetLastError(0xbeef);
+    switch (step.action) {
+      case Do::Connect:
+        ok = ConnectNamedPipe(pipe, &overlapped);
+        break;
+      case Do::Disconnect:
+        ok = DisconnectNamedPipe(pipe);
+        break;
+      case Do::Write:
+        ok = write(pipe, "x").ok;
+        break;
+      case Do::Open:
+        client = winsim::PipeClient::connect(pipeName);
+        ok = client.has_value() ? TRUE : FALSE;
+        break;
+      case Do::CloseClient:
+        client.reset();
+        break;
+    }
+    EXPECT_EQ(ok, step.ok);
+    if (!step.ok && step.action != Do::Open) {
+      EXPECT_EQ(GetLastError(), step.error);
+    }
+  }
 }
 
 TEST_F(Pipes, ClientsFindInstancesByNameIgnoringCase) {

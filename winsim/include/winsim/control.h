@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,10 @@ struct PipeCreation {
 std::vector<PipeCreation> pipeCreations();
 
 // The peer's end of a pipe instance that our code created. Messages keep their boundaries; a
-// zero-byte write is a message of its own. Move-only; the destructor closes.
+// zero-byte write is a message of its own. The server's writes behave as they do under Wine on a
+// non-blocking message pipe: a message that fits the free part of the output buffer is queued
+// whole; a longer one is refused whole (TRUE, 0 bytes written) unless a read is pending (see
+// beginRead). Move-only; the destructor closes.
 class PipeClient {
  public:
   // Opens the client end of the pipe of that name. Fails (nullopt) when no instance exists or its
@@ -50,8 +54,31 @@ class PipeClient {
 
   // Writes one message to the server. False once the server has disconnected.
   bool write(std::string_view message);
-  // The next whole message from the server, waiting up to the timeout; nullopt when none came.
-  std::optional<std::string> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+
+  // A read buffer that holds any message whole.
+  static constexpr std::size_t anySize = static_cast<std::size_t>(-1);
+
+  // The next whole message from the server, read as a peer reads one: with ReadFile into a
+  // buffer of `bufferSize` bytes, joining the parts that end in ERROR_MORE_DATA until one
+  // completes it. Waits up to the timeout; nullopt when no complete message came, and a part
+  // already read is kept for the next call.
+  std::optional<std::string> read(std::chrono::milliseconds timeout = std::chrono::milliseconds(0),
+                                  std::size_t bufferSize = anySize);
+
+  // One ReadFile of the client into a buffer of `bufferSize` bytes.
+  struct ReadPart {
+    std::string bytes;
+    bool moreData = false;  // ERROR_MORE_DATA: the message goes on
+  };
+  // Starts a read as an overlapped ReadFile does: it takes queued data at once, or else is
+  // pending from before this returns until a server write hands it data. A write of n bytes to
+  // a pending read of b bytes gives the read min(n, b) bytes; the rest is queued as the rest of
+  // that message when it fits the free buffer, and otherwise dropped, WriteFile then reporting
+  // only the b bytes written (as Wine does). One read at a time.
+  void beginRead(std::size_t bufferSize);
+  // The part the begun read got, waiting up to the timeout; nullopt when none came, and the
+  // read is then cancelled.
+  std::optional<ReadPart> endRead(std::chrono::milliseconds timeout);
   // Closes the client end: the server's reads then fail with ERROR_BROKEN_PIPE, writes with
   // ERROR_NO_DATA.
   void close();
@@ -60,6 +87,7 @@ class PipeClient {
  private:
   explicit PipeClient(int id);
   int id_ = -1;
+  std::string partial_;  // the parts of a message read so far
 };
 
 // ---- Desktop ----------------------------------------------------------------------------------
