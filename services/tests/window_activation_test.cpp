@@ -20,9 +20,10 @@ class WindowActivation : public ServicesTest {
 };
 
 TEST_F(WindowActivation, FocusesTheFirstMatchThroughUiAutomation) {
-  addTestWindow(u"doc", 1);
-  HWND player = addTestWindow(u"song", 2);
+  // Added bottom first: the list goes doc, song, playlist.
   addTestWindow(u"playlist", 2);
+  HWND player = addTestWindow(u"song", 2);
+  addTestWindow(u"doc", 1);
   startLog();
   activateWindowByProcess("player.EXE");
   EXPECT_EQ(logText(), "Found process to activate: \\Device\\HarddiskVolume2\\Media\\Player.exe\n");
@@ -67,7 +68,11 @@ TEST_F(WindowActivation, MatchingFoldsOnlyAsciiLetters) {
     winsim::addProcess(1, "\\Device\\HarddiskVolume2\\Tools\\editor.exe");
     winsim::addProcess(2, "\\Device\\HarddiskVolume2\\Media\\Player.exe");
     winsim::addProcess(3, "\\Device\\HarddiskVolume2\\caf\xE9.exe");
-    HWND windows[] = {addTestWindow(u"1", 1), addTestWindow(u"2", 2), addTestWindow(u"3", 3)};
+    // Added bottom first, so that they are enumerated in the order of their processes.
+    HWND windows[3];
+    for (int process = 3; process >= 1; --process) {
+      windows[process - 1] = addTestWindow(u"w", static_cast<DWORD>(process));
+    }
     activateWindowByProcess(c.partial);
     HWND expected = c.focusedProcess == 0 ? nullptr : windows[c.focusedProcess - 1];
     EXPECT_EQ(winsim::uiaFocus(), expected) << c.partial;
@@ -78,10 +83,10 @@ TEST_F(WindowActivation, MatchingFoldsOnlyAsciiLetters) {
 TEST_F(WindowActivation, UnreadableProcessesAndHiddenWindowsNeverMatch) {
   winsim::addProcess(4, "\\Device\\HarddiskVolume2\\Tools\\editor2.exe", /*openable=*/false);
   winsim::addProcess(5, "\\Device\\HarddiskVolume2\\" + std::string(240, 'e') + "editor.exe");
-  addTestWindow(u"admin", 4);
-  addTestWindow(u"long", 5);  // 274 bytes: does not fit 260
+  HWND fallback = addTestWindow(u"doc", 1);  // at the bottom: the others come first
   addTestWindow(u"hidden", 1, false);
-  HWND fallback = addTestWindow(u"doc", 1);
+  addTestWindow(u"long", 5);  // 274 bytes: does not fit 260
+  addTestWindow(u"admin", 4);
   startLog();
   activateWindowByProcess("editor");
   EXPECT_EQ(logLines().size(), 1u);
@@ -99,8 +104,8 @@ TEST_F(WindowActivation, APathOf259BytesCanMatch) {
 }
 
 TEST_F(WindowActivation, AnUnreadablePlacementPassesToTheNextMatch) {
-  addTestWindow(u"a", 1);
   HWND second = addTestWindow(u"b", 1);
+  addTestWindow(u"a", 1);  // on top: tried first
   winsim::failNext(winsim::Call::GetWindowPlacement, ERROR_INVALID_WINDOW_HANDLE);
   startLog();
   activateWindowByProcess("editor");

@@ -23,10 +23,11 @@ TEST_F(WindowList, NoVisibleWindowGivesTheEmptyList) {
 TEST_F(WindowList, OneElementPerVisibleWindowInEnumerationOrder) {
   winsim::addProcess(10, "\\Device\\HarddiskVolume2\\Tools\\editor.exe");
   winsim::addProcess(20, "\\Device\\HarddiskVolume2\\player.exe");
-  addTestWindow(u"doc.txt", 10);
-  addTestWindow(u"", 20, true, SW_SHOWMINIMIZED);
-  addTestWindow(u"hidden", 20, false);
+  // Added bottom first: enumerated from "doc.txt" down to "second".
   addTestWindow(u"second", 10);
+  addTestWindow(u"hidden", 20, false);
+  addTestWindow(u"", 20, true, SW_SHOWMINIMIZED);
+  addTestWindow(u"doc.txt", 10);
   startLog();
   std::string payload = buildProcessListJson();
   const std::string editor = "\\\\Device\\\\HarddiskVolume2\\\\Tools\\\\editor.exe";
@@ -45,11 +46,10 @@ TEST_F(WindowList, OneElementPerVisibleWindowInEnumerationOrder) {
 
 TEST_F(WindowList, TitlesStayReadableJson) {
   winsim::addProcess(1, "\\Device\\X\\a.exe");
-  addTestWindow(u"say \"hi\"", 1);
-  addTestWindow(u"ends in \\", 1);
-  addTestWindow(u"\\\"", 1);
-  addTestWindow(u"tab\there\x1f", 1);
-  addTestWindow(u"Gr\u00fc\u00dfe", 1);
+  for (const char16_t* title :
+       {u"Gr\u00fc\u00dfe", u"tab\there\x1f", u"\\\"", u"ends in \\", u"say \"hi\""}) {
+    addTestWindow(title, 1);  // bottom first
+  }
   std::string p = "\\\\Device\\\\X\\\\a.exe";
   EXPECT_EQ(buildProcessListJson(), "[" + element(p, "say \\\"hi\\\"") + "," +
                                         element(p, "ends in \\\\") + "," + element(p, "\\\\\\\"") +
@@ -65,10 +65,10 @@ TEST_F(WindowList, AnUnreadablePathGoesOutEmpty) {
   winsim::addProcess(1, "\\Device\\X\\admin.exe", /*openable=*/false);
   winsim::addProcess(2, fits + "p");  // 256 bytes: does not fit the buffer
   winsim::addProcess(3, fits);
-  addTestWindow(u"admin", 1);
-  addTestWindow(u"long", 2);
+  addTestWindow(u"orphan", 99);  // bottom first
   addTestWindow(u"fits", 3);
-  addTestWindow(u"orphan", 99);
+  addTestWindow(u"long", 2);
+  addTestWindow(u"admin", 1);
   startLog();
   std::string payload = buildProcessListJson();
   std::vector<std::string> lines = logLines();
@@ -79,6 +79,30 @@ TEST_F(WindowList, AnUnreadablePathGoesOutEmpty) {
   EXPECT_EQ(lines[2], "Processing (file path): ");
   EXPECT_EQ(lines[4], "Processing (file path): " + fits);
   EXPECT_EQ(winsim::openHandleCount(), 0);
+}
+
+// The windows' Z order, top first, as the Wine suite's twin shows it for windows of its own.
+TEST_F(WindowList, ElementsFollowTheZOrder) {
+  winsim::addProcess(1, "\\Device\\X\\a.exe");
+  HWND a = addTestWindow(u"A", 1);
+  HWND b = addTestWindow(u"B", 1);
+  addTestWindow(u"C", 1);
+  auto titles = [] {
+    std::string payload = buildProcessListJson();
+    std::string order;
+    for (std::size_t at = payload.find("\"title\":\""); at != std::string::npos;
+         at = payload.find("\"title\":\"", at + 1)) {
+      order += payload[at + 9];
+    }
+    return order;
+  };
+  EXPECT_EQ(titles(), "CBA");
+  ShowWindow(b, SW_MINIMIZE);
+  EXPECT_EQ(titles(), "CBA");  // minimising does not reorder
+  ShowWindow(b, SW_RESTORE);
+  EXPECT_EQ(titles(), "BCA");
+  ShowWindow(a, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(titles(), "ABC");
 }
 
 TEST_F(WindowList, AFailedPathReadStillClosesTheProcess) {

@@ -10,6 +10,13 @@ namespace {
 std::uintptr_t nextWindow = 0x10010;
 DWORD nextThread = 0x1000;
 
+// Moves the window to the top of the Z order.
+void raiseWindow(Machine& m, HWND window) {
+  auto found = std::find_if(m.windows.begin(), m.windows.end(),
+                            [window](const WindowEntry& entry) { return entry.handle == window; });
+  if (found != m.windows.end()) std::rotate(m.windows.begin(), found, found + 1);
+}
+
 }  // namespace
 }  // namespace winsim::detail
 
@@ -20,6 +27,7 @@ BOOL WINAPI EnumWindows(WNDENUMPROC callback, LPARAM context) {
   {
     Machine& m = machine();
     std::lock_guard guard(m.mutex);
+    // m.windows is kept in Z order, top first, which is the order Windows enumerates in.
     for (const WindowEntry& entry : m.windows) {
       if (entry.exists) order.push_back(entry.handle);
     }
@@ -107,7 +115,8 @@ BOOL WINAPI GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // Windows fills the placement whatever length the caller set.
+  // The length the caller set is not checked; it comes back as the structure's size.
+  placement->length = sizeof(WINDOWPLACEMENT);
   placement->flags = 0;
   placement->showCmd = entry->window.showCmd;
   placement->ptMinPosition = {-1, -1};
@@ -126,6 +135,7 @@ BOOL WINAPI ShowWindow(HWND window, int showCmd) {
     return FALSE;
   }
   winsim::Window& state = entry->window;
+  const winsim::Window before = state;
   BOOL wasVisible = state.visible ? TRUE : FALSE;
   switch (showCmd) {
     case SW_HIDE:
@@ -150,6 +160,10 @@ BOOL WINAPI ShowWindow(HWND window, int showCmd) {
       state.visible = true;
       break;
   }
+  // As under Wine: a command that changes the window's visibility or state raises it to the
+  // top, unless it is one that does not activate.
+  bool changed = state.visible != before.visible || state.showCmd != before.showCmd;
+  if (changed && showCmd != SW_SHOWNOACTIVATE && showCmd != SW_MINIMIZE) raiseWindow(m, window);
   return wasVisible;
 }
 
@@ -208,7 +222,9 @@ HWND addWindow(Window window) {
   std::lock_guard guard(m.mutex);
   HWND handle = reinterpret_cast<HWND>(detail::nextWindow);
   detail::nextWindow += 0x10;
-  m.windows.push_back(WindowEntry{handle, std::move(window), detail::nextThread, true});
+  // A new window, shown or not, goes on top.
+  m.windows.insert(m.windows.begin(),
+                   WindowEntry{handle, std::move(window), detail::nextThread, true});
   detail::nextThread += 4;
   return handle;
 }

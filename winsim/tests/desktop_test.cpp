@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,17 +39,55 @@ class Desktop : public ::testing::Test {
   }
 };
 
-TEST_F(Desktop, EnumWindowsGoesInAdditionOrderSkipsDestroyedAndStopsOnFalse) {
+TEST_F(Desktop, EnumWindowsGoesTopFirstSkipsDestroyedAndStopsOnFalse) {
   HWND a = add(u"a");
   HWND b = add(u"b", 1, SW_SHOWNORMAL, false);
   HWND c = add(u"c");
   HWND d = add(u"d");
   winsim::destroyWindow(c);
-  EXPECT_EQ(enumerate(), (std::vector<HWND>{a, b, d}));
-  EXPECT_EQ(enumerate(2), (std::vector<HWND>{a, b}));
+  EXPECT_EQ(enumerate(), (std::vector<HWND>{d, b, a}));
+  EXPECT_EQ(enumerate(2), (std::vector<HWND>{d, b}));
   EXPECT_TRUE(IsWindowVisible(a));
   EXPECT_FALSE(IsWindowVisible(b));
   EXPECT_FALSE(IsWindowVisible(c));
+}
+
+// The same steps and orders as the Wine suite's platform test, measured under Wine.
+TEST_F(Desktop, ZOrderFollowsCreationAndShowWindowAsUnderWine) {
+  std::vector<HWND> windows;  // A, B, C, D
+  auto order = [&] {
+    std::string names;
+    for (HWND window : enumerate()) {
+      auto at = std::find(windows.begin(), windows.end(), window);
+      if (at != windows.end()) names += static_cast<char>('A' + (at - windows.begin()));
+    }
+    return names;
+  };
+  auto show = [&](char name, int command) { ShowWindow(windows[name - 'A'], command); };
+  struct Step {
+    std::function<void()> action;
+    const char* what;
+    std::string order;
+  };
+  const std::vector<Step> steps = {
+      {[&] { windows.push_back(add(u"A")); }, "A created", "A"},
+      {[&] { windows.push_back(add(u"B")); }, "B created", "BA"},
+      {[&] { windows.push_back(add(u"C")); }, "C created", "CBA"},
+      {[&] { windows.push_back(add(u"D", 1, SW_SHOWNORMAL, false)); }, "D created hidden", "DCBA"},
+      {[&] { show('B', SW_MINIMIZE); }, "B minimised", "DCBA"},
+      {[&] { show('B', SW_RESTORE); }, "B restored", "BDCA"},
+      {[&] { show('C', SW_MINIMIZE); }, "C minimised", "BDCA"},
+      {[&] { show('C', SW_SHOWNOACTIVATE); }, "C shown without activation", "BDCA"},
+      {[&] { show('A', SW_RESTORE); }, "A restored though normal", "BDCA"},
+      {[&] { show('D', SW_SHOW); }, "D shown", "DBCA"},
+      {[&] { show('A', SW_SHOWMAXIMIZED); }, "A maximised", "ADBC"},
+      {[&] { show('D', SW_HIDE); }, "D hidden", "DABC"},
+      {[&] { winsim::destroyWindow(windows[2]); }, "C destroyed", "DAB"},
+  };
+  for (const Step& step : steps) {
+    step.action();
+    EXPECT_EQ(order(), step.order) << step.what;
+  }
 }
 
 TEST_F(Desktop, EnumWindowsCallbackMayQueryTheDesktop) {
@@ -62,7 +102,7 @@ TEST_F(Desktop, EnumWindowsCallbackMayQueryTheDesktop) {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&titles));
-  EXPECT_EQ(titles, (std::vector<std::u16string>{u"first", u"second"}));
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"second", u"first"}));
 }
 
 TEST_F(Desktop, WindowTextIsCutToTheBufferWithAZeroUnit) {
@@ -174,11 +214,29 @@ TEST_F(Desktop, ShowWindowChangesThePlacementAndTellsFormerVisibility) {
   }
 }
 
-TEST_F(Desktop, GetWindowPlacementIgnoresTheLengthAndIsTraced) {
+// Twin of the Wine suite's platform test: the length is neither checked nor kept.
+TEST_F(Desktop, GetWindowPlacementTakesAnyLengthAndSetsIt) {
+  HWND normal = add(u"normal");
+  HWND minimised = add(u"minimised", 1, SW_SHOWMINIMIZED);
+  for (UINT length : {0u, 43u, 45u, 1000u}) {
+    for (auto [window, showCmd] :
+         {std::pair{normal, SW_SHOWNORMAL}, std::pair{minimised, SW_SHOWMINIMIZED}}) {
+      WINDOWPLACEMENT placement{};
+      placement.length = length;
+      SetLastError(0xbeef);
+      EXPECT_TRUE(GetWindowPlacement(window, &placement)) << length;
+      EXPECT_EQ(GetLastError(), 0xbeefu) << length;
+      EXPECT_EQ(placement.length, 44u) << length;
+      EXPECT_EQ(placement.showCmd, static_cast<UINT>(showCmd)) << length;
+    }
+  }
+}
+
+TEST_F(Desktop, PlacementAndShowWindowAreTraced) {
   HWND window = add(u"w", 1, SW_SHOWMAXIMIZED);
-  WINDOWPLACEMENT placement{};  // length 0: Windows fills it all the same
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(WINDOWPLACEMENT);
   ASSERT_TRUE(GetWindowPlacement(window, &placement));
-  EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
   ShowWindow(window, SW_RESTORE);
   EXPECT_EQ(winsim::calls(), (std::vector<std::string>{"GetWindowPlacement", "ShowWindow(9)"}));
   EXPECT_EQ(sizeof(WINDOWPLACEMENT), 44u);

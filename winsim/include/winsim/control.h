@@ -102,7 +102,10 @@ struct Window {
   std::optional<int> reportedTitleLength;
 };
 
-// Adds a top-level window; EnumWindows reports windows in the order they were added.
+// Adds a top-level window on top of the Z order. EnumWindows reports windows in Z order, top
+// first. As under Wine, ShowWindow raises a window to the top when it changes the window's
+// visibility or state, except with SW_SHOWNOACTIVATE and SW_MINIMIZE; nothing else reorders
+// (setForegroundWindow and UI Automation's SetFocus neither, as SetForegroundWindow under Wine).
 HWND addWindow(Window window);
 // The window no longer exists: calls on its handle fail as they do for a destroyed window.
 void destroyWindow(HWND window);
