@@ -13,6 +13,8 @@ void createPipes();
 void connectCommandPipe();
 void connectEventPipe();
 
-// Code ("0104-"), payload and a line feed as one write, so one message on the message-mode
-// pipe; a message the pipe does not take is lost.
+// Code ("0104-"), payload and a line feed as one message on the message-mode pipe. A message
+// the pipe does not take whole is written on (its rest only, where the peer has its start) for
+// about half a second without progress, then dropped with a log line. With no peer connected
+// it is lost at once, silently. Safe to call from any thread: messages never mix.
 void sendEventMessage(HANDLE pipe, std::string_view code, std::string_view payload);
