@@ -47,7 +47,7 @@ void CommandPipe::close() {
   handle_ = INVALID_HANDLE_VALUE;
 }
 
-OpenResult EventPipe::open(milliseconds timeout) {
+OpenResult EventPipe::open(milliseconds timeout, DWORD readBuffer) {
   close();
   // Overlapped, so that the reader thread can be stopped while a read is pending.
   OpenResult result =
@@ -61,6 +61,7 @@ OpenResult EventPipe::open(milliseconds timeout) {
     return result;
   }
   handle_ = result.handle;
+  readBuffer_ = readBuffer;
   {
     std::lock_guard lock(mutex_);
     all_.clear();
@@ -68,42 +69,79 @@ OpenResult EventPipe::open(milliseconds timeout) {
     broken_ = false;
   }
   stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  hold_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  held_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  resumed_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   reader_ = std::thread([this] { run(); });
   return result;
 }
 
+void EventPipe::hold() {
+  if (!reader_.joinable()) return;
+  SetEvent(hold_);
+  HANDLE waits[] = {held_, stop_};
+  WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+}
+
+void EventPipe::resume() {
+  if (!reader_.joinable()) return;
+  ResetEvent(hold_);
+  SetEvent(resumed_);
+}
+
+bool EventPipe::waitWhileHeld() {
+  if (WaitForSingleObject(hold_, 0) != WAIT_OBJECT_0) return true;
+  SetEvent(held_);
+  HANDLE waits[] = {resumed_, stop_};
+  return WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
+}
+
+bool EventPipe::take(BOOL ok, DWORD error, DWORD got, std::string& message) {
+  if (!ok && error != ERROR_MORE_DATA) return false;  // 109: the services process is gone
+  message.append(buffer_.data(), got);
+  if (!ok) return true;  // the rest of this message follows
+  std::lock_guard lock(mutex_);
+  Message m{std::move(message), Clock::now(), all_.size()};
+  message.clear();
+  all_.push_back(m);
+  unclaimed_.push_back(std::move(m));
+  changed_.notify_all();
+  return true;
+}
+
 void EventPipe::run() {
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::string message;
-  std::vector<char> buffer(65536);
+  std::string message;  // the parts of a message read so far
+  buffer_.resize(readBuffer_);
   while (true) {
+    if (message.empty() && !waitWhileHeld()) break;
     OVERLAPPED overlapped{};
     overlapped.hEvent = done;
-    DWORD got = 0;
-    BOOL ok =
-        ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &overlapped);
-    DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-    if (!ok && error == ERROR_IO_PENDING) {
-      HANDLE waits[] = {done, stop_};
-      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-        CancelIo(handle_);
-        GetOverlappedResult(handle_, &overlapped, &got, TRUE);
+    const BOOL started = ReadFile(handle_, buffer_.data(), readBuffer_, nullptr, &overlapped);
+    DWORD error = started ? ERROR_SUCCESS : GetLastError();
+    if (!started && error != ERROR_IO_PENDING && error != ERROR_MORE_DATA) break;  // 109: gone
+    if (error == ERROR_IO_PENDING) {
+      // Between messages a hold cancels the read; within one, the message is finished first.
+      HANDLE waits[] = {done, stop_, hold_};
+      const DWORD count = message.empty() ? 3 : 2;
+      const DWORD woken = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+      if (woken != WAIT_OBJECT_0) CancelIo(handle_);
+      if (woken == WAIT_OBJECT_0 + 1) {
+        DWORD ignored = 0;
+        GetOverlappedResult(handle_, &overlapped, &ignored, TRUE);
         break;
       }
-      ok = GetOverlappedResult(handle_, &overlapped, &got, FALSE);
-      error = ok ? ERROR_SUCCESS : GetLastError();
     }
-    if (!ok && error != ERROR_MORE_DATA) break;  // 109: the services process is gone
-    message.append(buffer.data(), got);
-    if (error == ERROR_MORE_DATA) continue;  // the rest of this message follows
-    std::lock_guard lock(mutex_);
-    Message m{std::move(message), Clock::now(), all_.size()};
-    message.clear();
-    all_.push_back(m);
-    unclaimed_.push_back(std::move(m));
-    changed_.notify_all();
+    // The count, also of a read that completed at once: ReadFile on an overlapped handle does
+    // not report it when it ends in ERROR_MORE_DATA.
+    DWORD got = 0;
+    const BOOL ok = GetOverlappedResult(handle_, &overlapped, &got, TRUE);
+    error = ok ? ERROR_SUCCESS : GetLastError();
+    if (!ok && error == ERROR_OPERATION_ABORTED) continue;  // cancelled for a hold
+    if (!take(ok, error, got, message)) break;
   }
   CloseHandle(done);
+  SetEvent(held_);  // a hold of a pipe that broke holds already
   std::lock_guard lock(mutex_);
   broken_ = true;
   changed_.notify_all();
@@ -114,8 +152,10 @@ void EventPipe::close() {
     SetEvent(stop_);
     reader_.join();
   }
-  if (stop_ != nullptr) CloseHandle(stop_);
-  stop_ = nullptr;
+  for (HANDLE* event : {&stop_, &hold_, &held_, &resumed_}) {
+    if (*event != nullptr) CloseHandle(*event);
+    *event = nullptr;
+  }
   if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
 }

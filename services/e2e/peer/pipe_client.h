@@ -58,9 +58,16 @@ class EventPipe {
   EventPipe(const EventPipe&) = delete;
   EventPipe& operator=(const EventPipe&) = delete;
 
-  OpenResult open(milliseconds timeout);
+  // Reads go into a buffer of `readBuffer` bytes; a longer message comes in parts, which are
+  // joined.
+  OpenResult open(milliseconds timeout, DWORD readBuffer = 65536);
   bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   void close();
+
+  // Stops reading: returns once no read is pending, so the pipe's buffer fills up. A message
+  // whose first part was read is finished first.
+  void hold();
+  void resume();
 
   // Takes the oldest unclaimed message that starts with `prefix`, waiting for it.
   std::optional<Message> take(std::string_view prefix, milliseconds timeout);
@@ -73,12 +80,21 @@ class EventPipe {
 
  private:
   void run();
+  // Waits while held; false when stopped meanwhile.
+  bool waitWhileHeld();
+  // Takes one completed read into the message being joined; false when the pipe has broken.
+  bool take(BOOL ok, DWORD error, DWORD got, std::string& message);
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  DWORD readBuffer_ = 65536;
   HANDLE stop_ = nullptr;
+  HANDLE hold_ = nullptr;     // manual reset: set while the reader is to hold
+  HANDLE held_ = nullptr;     // the reader has stopped for the hold, or has ended
+  HANDLE resumed_ = nullptr;  // the hold is over
   std::thread reader_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
+  std::vector<char> buffer_;  // the reader thread's
   std::vector<Message> all_;
   std::deque<Message> unclaimed_;
   bool broken_ = false;

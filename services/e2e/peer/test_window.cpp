@@ -54,8 +54,10 @@ void TestWindow::setTitle(const std::wstring& title) {
   ui_.call([&] { return SetWindowTextW(hwnd_, title.c_str()); });
 }
 
-void TestWindow::minimize() {
-  ui_.call([this] { return ShowWindow(hwnd_, SW_MINIMIZE); });
+void TestWindow::minimize() { show(SW_MINIMIZE); }
+
+void TestWindow::show(int command) {
+  ui_.call([this, command] { return ShowWindow(hwnd_, command); });
 }
 
 bool TestWindow::isIconic() const { return IsIconic(hwnd_) != FALSE; }

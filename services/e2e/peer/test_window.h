@@ -24,6 +24,8 @@ class TestWindow {
   HWND hwnd() const { return hwnd_; }
   void setTitle(const std::wstring& title);
   void minimize();
+  // ShowWindow with that command, on the window's own thread.
+  void show(int command);
   bool isIconic() const;
   // SetForegroundWindow, then whether the window holds the foreground.
   bool bringToForeground();
