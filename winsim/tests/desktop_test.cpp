@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "measured_under_wine.h"
 #include "winsim/control.h"
 
 namespace {
@@ -52,41 +52,32 @@ TEST_F(Desktop, EnumWindowsGoesTopFirstSkipsDestroyedAndStopsOnFalse) {
   EXPECT_FALSE(IsWindowVisible(c));
 }
 
-// The same steps and orders as the Wine suite's platform test, measured under Wine.
+// Twin: services/e2e/platform_test.cpp, Windows.EnumWindowsGoesInZOrderTopFirst.
 TEST_F(Desktop, ZOrderFollowsCreationAndShowWindowAsUnderWine) {
   std::vector<HWND> windows;  // A, B, C, D
-  auto order = [&] {
-    std::string names;
-    for (HWND window : enumerate()) {
-      auto at = std::find(windows.begin(), windows.end(), window);
-      if (at != windows.end()) names += static_cast<char>('A' + (at - windows.begin()));
+  for (const measured::ZOrderStep& step : measured::zOrder()) {
+    HWND window = step.window - 'A' < static_cast<int>(windows.size())
+                      ? windows[static_cast<std::size_t>(step.window - 'A')]
+                      : nullptr;
+    switch (step.action) {
+      case measured::WindowAction::Create:
+      case measured::WindowAction::CreateHidden:
+        windows.push_back(
+            add(u"w", 1, SW_SHOWNORMAL, step.action == measured::WindowAction::Create));
+        break;
+      case measured::WindowAction::Show:
+        ShowWindow(window, step.command);
+        break;
+      case measured::WindowAction::Destroy:
+        winsim::destroyWindow(window);
+        break;
     }
-    return names;
-  };
-  auto show = [&](char name, int command) { ShowWindow(windows[name - 'A'], command); };
-  struct Step {
-    std::function<void()> action;
-    const char* what;
     std::string order;
-  };
-  const std::vector<Step> steps = {
-      {[&] { windows.push_back(add(u"A")); }, "A created", "A"},
-      {[&] { windows.push_back(add(u"B")); }, "B created", "BA"},
-      {[&] { windows.push_back(add(u"C")); }, "C created", "CBA"},
-      {[&] { windows.push_back(add(u"D", 1, SW_SHOWNORMAL, false)); }, "D created hidden", "DCBA"},
-      {[&] { show('B', SW_MINIMIZE); }, "B minimised", "DCBA"},
-      {[&] { show('B', SW_RESTORE); }, "B restored", "BDCA"},
-      {[&] { show('C', SW_MINIMIZE); }, "C minimised", "BDCA"},
-      {[&] { show('C', SW_SHOWNOACTIVATE); }, "C shown without activation", "BDCA"},
-      {[&] { show('A', SW_RESTORE); }, "A restored though normal", "BDCA"},
-      {[&] { show('D', SW_SHOW); }, "D shown", "DBCA"},
-      {[&] { show('A', SW_SHOWMAXIMIZED); }, "A maximised", "ADBC"},
-      {[&] { show('D', SW_HIDE); }, "D hidden", "DABC"},
-      {[&] { winsim::destroyWindow(windows[2]); }, "C destroyed", "DAB"},
-  };
-  for (const Step& step : steps) {
-    step.action();
-    EXPECT_EQ(order(), step.order) << step.what;
+    for (HWND listed : enumerate()) {
+      auto at = std::find(windows.begin(), windows.end(), listed);
+      if (at != windows.end()) order += static_cast<char>('A' + (at - windows.begin()));
+    }
+    EXPECT_EQ(order, step.order) << "after a step on " << step.window;
   }
 }
 
@@ -214,11 +205,11 @@ TEST_F(Desktop, ShowWindowChangesThePlacementAndTellsFormerVisibility) {
   }
 }
 
-// Twin of the Wine suite's platform test: the length is neither checked nor kept.
+// Twin: services/e2e/platform_test.cpp, Windows.GetWindowPlacementTakesAnyLengthAndSetsIt.
 TEST_F(Desktop, GetWindowPlacementTakesAnyLengthAndSetsIt) {
   HWND normal = add(u"normal");
   HWND minimised = add(u"minimised", 1, SW_SHOWMINIMIZED);
-  for (UINT length : {0u, 43u, 45u, 1000u}) {
+  for (UINT length : measured::placementLengths) {
     for (auto [window, showCmd] :
          {std::pair{normal, SW_SHOWNORMAL}, std::pair{minimised, SW_SHOWMINIMIZED}}) {
       WINDOWPLACEMENT placement{};

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "measured_under_wine.h"
 #include "winsim/control.h"
 
 namespace {
@@ -21,12 +22,10 @@ class Pipes : public ::testing::Test {
  protected:
   void SetUp() override { winsim::reset(); }
 
-  static HANDLE create(const std::string& name = pipeName, DWORD outBuffer = 16384,
+  static HANDLE create(const std::string& name = pipeName, DWORD outBuffer = measured::pipeBuffer,
                        DWORD maxInstances = PIPE_UNLIMITED_INSTANCES) {
-    return CreateNamedPipeA(
-        name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT | PIPE_REJECT_REMOTE_CLIENTS,
-        maxInstances, outBuffer, 16384, 0, nullptr);
+    return CreateNamedPipeA(name.c_str(), measured::pipeOpenMode, measured::pipeMode, maxInstances,
+                            outBuffer, measured::pipeBuffer, 0, nullptr);
   }
 
   static Io read(HANDLE pipe, DWORD size = 1024) {
@@ -172,35 +171,9 @@ TEST_F(Pipes, AWriteThatDoesNotFitTheOutputBufferIsDropped) {
   EXPECT_EQ(client->read(), std::nullopt);
 }
 
-// The same cases and results as the Wine suite's platform test, measured under Wine with the
-// services process's pipe parameters: what one server write of a message does, with or without
-// a read pending, into a pipe that holds `queued` unread bytes, and the parts the client then
-// gets: the pending read's, then those of reads of 65536 bytes.
-struct WriteCase {
-  const char* name;
-  std::size_t queued;
-  std::size_t pendingRead;  // buffer of a read pending before the write; 0: none
-  std::size_t size;
-  DWORD written;
-  std::vector<std::pair<std::size_t, bool>> parts;  // size, ERROR_MORE_DATA
-};
-
-std::vector<WriteCase> writeCases() {
-  return {
-      {"FillsTheBuffer", 0, 0, 16384, 16384, {{16384, false}}},
-      {"OneByteOver", 0, 0, 16385, 0, {}},
-      {"IntoWhatIsLeft", 10000, 0, 6384, 6384, {{10000, false}, {6384, false}}},
-      {"MoreThanIsLeft", 10000, 0, 6385, 0, {{10000, false}}},
-      {"ZeroBytesIntoAFullPipe", 16384, 0, 0, 0, {{16384, false}, {0, false}}},
-      {"PendingReadTakesItWhole", 0, 65536, 20000, 20000, {{20000, false}}},
-      {"PendingReadAndBufferTakeIt", 0, 4096, 20000, 20000, {{4096, true}, {15904, false}}},
-      {"RestTooLargeIsLost", 0, 4096, 100000, 4096, {{4096, true}}},
-      {"RestOfALargeReadTooLargeIsLost", 0, 65536, 100000, 65536, {{65536, true}}},
-  };
-}
-
+// Twin: services/e2e/platform_test.cpp, PipeWrites.
 TEST_F(Pipes, ServerWritesAsUnderWine) {
-  for (const WriteCase& c : writeCases()) {
+  for (const measured::PipeWrite& c : measured::pipeWrites()) {
     SCOPED_TRACE(c.name);
     winsim::reset();
     HANDLE pipe = create();
@@ -209,7 +182,6 @@ TEST_F(Pipes, ServerWritesAsUnderWine) {
     if (!queued.empty()) {
       ASSERT_EQ(write(pipe, queued).bytes, std::to_string(c.queued));
     }
-    const std::size_t buffer = 65536;
     if (c.pendingRead > 0) client->beginRead(c.pendingRead);
 
     std::string message(c.size, '\0');
@@ -220,17 +192,14 @@ TEST_F(Pipes, ServerWritesAsUnderWine) {
     EXPECT_EQ(GetLastError(), 0xbeefu);  // left as it was
     EXPECT_EQ(sent.bytes, std::to_string(c.written));
 
-    std::vector<std::pair<std::size_t, bool>> parts;
+    std::vector<measured::Part> parts;
     std::string got;
-    // A pending read completes with its part; otherwise a first read is begun now.
-    if (c.pendingRead == 0) client->beginRead(buffer);
-    std::optional<winsim::PipeClient::ReadPart> part =
-        client->endRead(std::chrono::milliseconds(0));
-    while (part) {
-      parts.emplace_back(part->bytes.size(), part->moreData);
+    if (c.pendingRead == 0) client->beginRead(measured::laterReads);
+    for (auto part = client->endRead(std::chrono::milliseconds(0)); part;
+         part = client->endRead(std::chrono::milliseconds(0))) {
+      parts.push_back({part->bytes.size(), part->moreData});
       got += part->bytes;
-      client->beginRead(buffer);
-      part = client->endRead(std::chrono::milliseconds(0));
+      client->beginRead(measured::laterReads);
     }
     EXPECT_EQ(parts, c.parts);
     ASSERT_GE(got.size(), queued.size());
@@ -238,7 +207,7 @@ TEST_F(Pipes, ServerWritesAsUnderWine) {
 
     // Whatever was lost of a message, the next one arrives alone and whole.
     ASSERT_EQ(write(pipe, "next").bytes, "4");
-    EXPECT_EQ(client->read(std::chrono::milliseconds(0), buffer), "next");
+    EXPECT_EQ(client->read(std::chrono::milliseconds(0), measured::laterReads), "next");
   }
 }
 
@@ -296,64 +265,36 @@ TEST_F(Pipes, DisconnectCutsTheClientAndListensAgainOnlyAfterConnect) {
   EXPECT_TRUE(again->connected());
 }
 
-// The same steps and results as the Wine suite's platform test. Microsoft documents a nonzero
-// result for the first non-blocking ConnectNamedPipe after DisconnectNamedPipe; Wine answers as
-// for any listening instance.
+// Twin: services/e2e/platform_test.cpp, PipeInstance.
 TEST_F(Pipes, ConnectAndDisconnectThroughAnInstancesLifeAsUnderWine) {
   HANDLE pipe = create();
   std::optional<winsim::PipeClient> client;
-  enum class Do { Connect, Disconnect, Write, Open, CloseClient };
-  struct Step {
-    Do action;
-    BOOL ok;
-    DWORD error;  // after a failure
-  };
-  const std::vector<Step> steps = {
-      {Do::Connect, FALSE, ERROR_PIPE_LISTENING},
-      {Do::Disconnect, FALSE, ERROR_PIPE_LISTENING},
-      {Do::Open, TRUE, 0},
-      {Do::Connect, FALSE, ERROR_PIPE_CONNECTED},
-      {Do::Disconnect, TRUE, 0},
-      {Do::Write, FALSE, ERROR_PIPE_NOT_CONNECTED},
-      {Do::Open, FALSE, 0},  // busy until the instance listens again
-      {Do::Connect, FALSE, ERROR_PIPE_LISTENING},
-      {Do::Connect, FALSE, ERROR_PIPE_LISTENING},
-      {Do::Write, FALSE, ERROR_PIPE_LISTENING},
-      {Do::Open, TRUE, 0},
-      {Do::Connect, FALSE, ERROR_PIPE_CONNECTED},
-      {Do::CloseClient, TRUE, 0},
-      {Do::Connect, FALSE, ERROR_NO_DATA},
-      {Do::Write, FALSE, ERROR_NO_DATA},
-      {Do::Disconnect, TRUE, 0},
-      {Do::Disconnect, FALSE, ERROR_PIPE_NOT_CONNECTED},
-      {Do::Connect, FALSE, ERROR_PIPE_LISTENING},
-  };
   int number = 0;
-  for (const Step& step : steps) {
+  for (const measured::PipeLifeStep& step : measured::pipeLife()) {
     SCOPED_TRACE("step " + std::to_string(++number));
     OVERLAPPED overlapped{};
     BOOL ok = TRUE;
     SetLastError(0xbeef);
     switch (step.action) {
-      case Do::Connect:
+      case measured::PipeAction::Connect:
         ok = ConnectNamedPipe(pipe, &overlapped);
         break;
-      case Do::Disconnect:
+      case measured::PipeAction::Disconnect:
         ok = DisconnectNamedPipe(pipe);
         break;
-      case Do::Write:
+      case measured::PipeAction::Write:
         ok = write(pipe, "x").ok;
         break;
-      case Do::Open:
+      case measured::PipeAction::Open:
         client = winsim::PipeClient::connect(pipeName);
         ok = client.has_value() ? TRUE : FALSE;
         break;
-      case Do::CloseClient:
+      case measured::PipeAction::CloseClient:
         client.reset();
         break;
     }
     EXPECT_EQ(ok, step.ok);
-    if (!step.ok && step.action != Do::Open) {
+    if (!step.ok && step.action != measured::PipeAction::Open) {
       EXPECT_EQ(GetLastError(), step.error);
     }
   }

@@ -1,0 +1,133 @@
+// Platform behaviour measured under Wine that winsim models: the cases that winsim's tests and
+// the Wine suite's platform test (services/e2e/platform_test.cpp) both run, with one set of
+// expected results for both.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <winsim/win32.h>
+#endif
+
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+namespace measured {
+
+// Every pipe is made as the services process makes its own: open mode 0x40000003, pipe mode 0xF,
+// 255 instances, 16384-byte buffers.
+inline constexpr DWORD pipeOpenMode = 0x40000003;
+inline constexpr DWORD pipeMode = 0xF;
+inline constexpr DWORD pipeBuffer = 16384;
+
+// One client read: its byte count, and whether it ended in ERROR_MORE_DATA.
+struct Part {
+  std::size_t size;
+  bool moreData;
+  bool operator==(const Part&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Part& part) {
+  return out << "(" << part.size << (part.moreData ? ", more data)" : ")");
+}
+
+// One server write of `size` bytes, into a pipe that holds `queued` unread bytes (one message),
+// with a client read of `pendingRead` bytes pending (0: none). The client then gets `parts`: the
+// pending read's, then those of reads of `laterReads` bytes, until none has data.
+inline constexpr std::size_t laterReads = 65536;
+
+struct PipeWrite {
+  const char* name;
+  std::size_t queued;
+  std::size_t pendingRead;
+  std::size_t size;
+  DWORD written;  // the count WriteFile reports; it always returns TRUE here
+  std::vector<Part> parts;
+};
+
+inline std::vector<PipeWrite> pipeWrites() {
+  return {
+      {"FillsTheBuffer", 0, 0, 16384, 16384, {{16384, false}}},
+      {"OneByteOver", 0, 0, 16385, 0, {}},
+      {"IntoWhatIsLeft", 10000, 0, 6384, 6384, {{10000, false}, {6384, false}}},
+      {"MoreThanIsLeft", 10000, 0, 6385, 0, {{10000, false}}},
+      {"ZeroBytesIntoAFullPipe", 16384, 0, 0, 0, {{16384, false}, {0, false}}},
+      {"PendingReadTakesItWhole", 0, 65536, 20000, 20000, {{20000, false}}},
+      {"PendingReadAndBufferTakeIt", 0, 4096, 20000, 20000, {{4096, true}, {15904, false}}},
+      {"RestTooLargeIsLost", 0, 4096, 100000, 4096, {{4096, true}}},
+      {"RestOfALargeReadTooLargeIsLost", 0, 65536, 100000, 65536, {{65536, true}}},
+  };
+}
+
+// One instance through connects and disconnects, ConnectNamedPipe called with an OVERLAPPED
+// record as the services process calls it. Microsoft documents a nonzero result for the first
+// non-blocking ConnectNamedPipe after DisconnectNamedPipe; Wine answers as for any listening
+// instance.
+enum class PipeAction { Connect, Disconnect, Write, Open, CloseClient };
+
+struct PipeLifeStep {
+  PipeAction action;
+  BOOL ok;
+  DWORD error;  // the last error after a failure; not compared for Open
+};
+
+inline std::vector<PipeLifeStep> pipeLife() {
+  using enum PipeAction;
+  return {
+      {Connect, FALSE, ERROR_PIPE_LISTENING},
+      {Disconnect, FALSE, ERROR_PIPE_LISTENING},
+      {Open, TRUE, 0},
+      {Connect, FALSE, ERROR_PIPE_CONNECTED},
+      {Disconnect, TRUE, 0},
+      {Write, FALSE, ERROR_PIPE_NOT_CONNECTED},
+      {Open, FALSE, 0},  // busy until the instance listens again
+      {Connect, FALSE, ERROR_PIPE_LISTENING},
+      {Connect, FALSE, ERROR_PIPE_LISTENING},
+      {Write, FALSE, ERROR_PIPE_LISTENING},
+      {Open, TRUE, 0},
+      {Connect, FALSE, ERROR_PIPE_CONNECTED},
+      {CloseClient, TRUE, 0},
+      {Connect, FALSE, ERROR_NO_DATA},
+      {Write, FALSE, ERROR_NO_DATA},
+      {Disconnect, TRUE, 0},
+      {Disconnect, FALSE, ERROR_PIPE_NOT_CONNECTED},
+      {Connect, FALSE, ERROR_PIPE_LISTENING},
+  };
+}
+
+// Top-level windows A, B, C, D... made in that order (shown normally unless hidden), and the
+// order EnumWindows reports them in after each step: Z order, top first.
+enum class WindowAction { Create, CreateHidden, Show, Destroy };
+
+struct ZOrderStep {
+  WindowAction action;
+  char window;  // for Show and Destroy
+  int command;  // for Show
+  const char* order;
+};
+
+inline std::vector<ZOrderStep> zOrder() {
+  using enum WindowAction;
+  return {
+      {Create, 'A', 0, "A"},
+      {Create, 'B', 0, "BA"},
+      {Create, 'C', 0, "CBA"},
+      {CreateHidden, 'D', 0, "DCBA"},
+      {Show, 'B', SW_MINIMIZE, "DCBA"},
+      {Show, 'B', SW_RESTORE, "BDCA"},
+      {Show, 'C', SW_MINIMIZE, "BDCA"},
+      {Show, 'C', SW_SHOWNOACTIVATE, "BDCA"},
+      {Show, 'A', SW_RESTORE, "BDCA"},  // A is normal already
+      {Show, 'D', SW_SHOW, "DBCA"},
+      {Show, 'A', SW_SHOWMAXIMIZED, "ADBC"},
+      {Show, 'D', SW_HIDE, "DABC"},
+      {Destroy, 'C', 0, "DAB"},
+  };
+}
+
+// GetWindowPlacement with these `length` values succeeds, leaves the last error alone and sets
+// the length to 44.
+inline constexpr UINT placementLengths[] = {0, 43, 45, 1000};
+
+}  // namespace measured
