@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "peer/text.h"
+
 namespace lark::e2e {
 namespace {
 
@@ -12,6 +14,17 @@ constexpr char kSettleTag[] = "requestMouseLocation#settle-";
 
 std::string incomingLine(std::string_view text) {
   return "Incoming message: " + std::string(text) + "|";
+}
+
+std::string windowElement(const std::wstring& title) {
+  return R"({"event":"app","process":")" + peer::jsonEscaped(peer::ownImagePath()) +
+         R"(","title":")" + peer::jsonEscaped(peer::toUtf8(title)) + R"("})";
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 void ServicesTest::SetUp() {

@@ -25,6 +25,12 @@ inline constexpr char kForceCloseLine[] = "Force closed received, shutting down 
 // The log line of one command text.
 std::string incomingLine(std::string_view text);
 
+// The "0104-" list element of a window of this process with that title.
+std::string windowElement(const std::wstring& title);
+
+// How often `part` occurs in `text`, overlaps counted.
+size_t occurrences(const std::string& text, const std::string& part);
+
 class ServicesTest : public ::testing::Test {
  protected:
   // Starts the process and connects; tests that connect on their own say so.

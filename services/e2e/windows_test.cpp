@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "peer/test_window.h"
@@ -14,20 +15,8 @@ namespace {
 
 using peer::TestWindow;
 
-size_t occurrences(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 class WindowsTest : public ServicesTest {
  protected:
-  // The element the list holds for a window of this process.
-  static std::string element(const std::wstring& title) {
-    return R"({"event":"app","process":")" + peer::jsonEscaped(peer::ownImagePath()) +
-           R"(","title":")" + peer::jsonEscaped(peer::toUtf8(title)) + R"("})";
-  }
-
   std::string listWindows() {
     send("listSystemProcesses");
     return reply("0104-");
@@ -58,9 +47,9 @@ TEST_F(WindowsTest, ListsEachVisibleWindowOnceWithItsTitleEscaped) {
   ASSERT_GE(payload.size(), 9u);
   EXPECT_EQ(payload.substr(payload.size() - 3), ",]\n") << "the last element keeps its comma";
   for (const auto& title : titles) {
-    EXPECT_EQ(occurrences(payload, element(title) + ","), 1u) << element(title);
+    EXPECT_EQ(occurrences(payload, windowElement(title) + ","), 1u) << windowElement(title);
   }
-  EXPECT_EQ(occurrences(payload, element(L"minimised window") + ","), 1u);
+  EXPECT_EQ(occurrences(payload, windowElement(L"minimised window") + ","), 1u);
   EXPECT_EQ(occurrences(payload, "hidden window"), 0u);
   const std::string ownProcess = R"("process":")" + peer::jsonEscaped(peer::ownImagePath()) + "\"";
   EXPECT_EQ(occurrences(payload, ownProcess), titles.size() + 1) << payload;
@@ -71,6 +60,32 @@ TEST_F(WindowsTest, ListsEachVisibleWindowOnceWithItsTitleEscaped) {
   EXPECT_EQ(services_.out().count("Windows enumed"), 2u);
   EXPECT_EQ(services_.out().count("Processing (file path): " + peer::ownImagePath()),
             2 * (titles.size() + 1));
+}
+
+// The twin of the host test WindowList.ElementsFollowTheZOrder.
+TEST_F(WindowsTest, ElementsFollowTheZOrder) {
+  TestWindow a(ui_, L"z-order A");
+  TestWindow b(ui_, L"z-order B");
+  TestWindow c(ui_, L"z-order C");
+  auto order = [&] {
+    const std::string payload = listWindows();
+    std::vector<std::pair<size_t, char>> found;
+    for (char name : {'A', 'B', 'C'}) {
+      found.emplace_back(payload.find(windowElement(std::wstring(L"z-order ") + wchar_t(name))),
+                         name);
+    }
+    std::sort(found.begin(), found.end());
+    std::string names;
+    for (const auto& [at, name] : found) names += at == std::string::npos ? '?' : name;
+    return names;
+  };
+  EXPECT_EQ(order(), "CBA");
+  b.minimize();
+  EXPECT_EQ(order(), "CBA") << "minimising does not reorder";
+  b.show(SW_RESTORE);
+  EXPECT_EQ(order(), "BCA");
+  a.show(SW_SHOWMAXIMIZED);
+  EXPECT_EQ(order(), "ABC");
 }
 
 class ActivateTest : public WindowsTest {
