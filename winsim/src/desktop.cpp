@@ -135,8 +135,8 @@ BOOL WINAPI ShowWindow(HWND window, int showCmd) {
     return FALSE;
   }
   winsim::Window& state = entry->window;
-  const winsim::Window before = state;
-  BOOL wasVisible = state.visible ? TRUE : FALSE;
+  const bool visibleBefore = state.visible;
+  const UINT showCmdBefore = state.showCmd;
   switch (showCmd) {
     case SW_HIDE:
       state.visible = false;
@@ -162,9 +162,9 @@ BOOL WINAPI ShowWindow(HWND window, int showCmd) {
   }
   // As under Wine: a command that changes the window's visibility or state raises it to the
   // top, unless it is one that does not activate.
-  bool changed = state.visible != before.visible || state.showCmd != before.showCmd;
+  bool changed = state.visible != visibleBefore || state.showCmd != showCmdBefore;
   if (changed && showCmd != SW_SHOWNOACTIVATE && showCmd != SW_MINIMIZE) raiseWindow(m, window);
-  return wasVisible;
+  return visibleBefore ? TRUE : FALSE;
 }
 
 HANDLE WINAPI OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
