@@ -1,5 +1,4 @@
 // Listing the audio streams of a URL or of a direct byte buffer as FFAudioFileFormat objects.
-#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -7,6 +6,7 @@ extern "C" {
 }
 
 #include "java_ids.h"
+#include "listing_values.h"
 #include "quaversmith.h"
 
 namespace {
@@ -68,55 +68,17 @@ int ff_read_from_byte_buffer(void* opaque, uint8_t* buf, int size) {
   return available;
 }
 
-// The values of one FFAudioFileFormat, -1 where one is not available.
-struct StreamValues {
-  int64_t duration;
-  float frame_rate;
-  int32_t frame_size;
-  int32_t frame_length;
-};
-
 StreamValues stream_values(const AVFormatContext* fmt_ctx, const AVStream* stream) {
   const AVCodecParameters* par = stream->codecpar;
-  int64_t duration = fmt_ctx->duration == AV_NOPTS_VALUE ? -1 : fmt_ctx->duration;
-  const int64_t nb_frames = stream->nb_frames;
-  const int64_t sample_rate = par->sample_rate;
-  const int64_t frame_size = par->frame_size;
-  const bool pcm = is_linear_pcm(par->codec_id);
-
-  // A container without a duration may still count its frames.
-  if (nb_frames != 0 && duration <= 0 && sample_rate > 0) {
-    duration = nb_frames * 1000000 / sample_rate;
-  }
-
-  float frame_rate = -1;
-  if (nb_frames > 0 && duration > 0) {
-    frame_rate = static_cast<float>(nb_frames * 1000000) / static_cast<float>(duration);
-  } else if (frame_size > 0 && sample_rate > 0) {
-    frame_rate = static_cast<float>(sample_rate) / static_cast<float>(frame_size);
-  } else if (frame_size == 0 && pcm && sample_rate > 0) {
-    frame_rate = static_cast<float>(sample_rate);
-  }
-
-  const int32_t bytes_per_frame =
-      pcm ? par->ch_layout.nb_channels * (par->bits_per_coded_sample / 8) : -1;
-
-  int32_t frame_length = -1;
-  if (nb_frames > 0) {
-    frame_length = static_cast<int32_t>(nb_frames);
-  } else if (pcm && duration > 0 && sample_rate > 0) {
-    frame_length = static_cast<int32_t>(
-        std::lround(static_cast<double>(sample_rate * duration) / 1000 / 1000));
-  } else if (!pcm && duration > 0 && frame_size > 0 && sample_rate > 0) {
-    const int64_t codec_frames = sample_rate * duration / frame_size;
-    frame_length =
-        static_cast<int32_t>(std::lround(static_cast<double>(codec_frames) / 1000 / 1000));
-    // The duration of that many whole codec frames.
-    duration =
-        static_cast<int64_t>(static_cast<double>(frame_length) * 1000000.0 *
-                             static_cast<double>(frame_size) / static_cast<double>(sample_rate));
-  }
-  return {duration, frame_rate, bytes_per_frame, frame_length};
+  return ff_stream_values({
+      .duration = fmt_ctx->duration == AV_NOPTS_VALUE ? -1 : fmt_ctx->duration,
+      .nb_frames = stream->nb_frames,
+      .sample_rate = par->sample_rate,
+      .frame_size = par->frame_size,
+      .channels = par->ch_layout.nb_channels,
+      .bits_per_coded_sample = par->bits_per_coded_sample,
+      .linear_pcm = is_linear_pcm(par->codec_id),
+  });
 }
 
 jobject new_format(JNIEnv* env, jclass format_class, const AVFormatContext* fmt_ctx,

@@ -44,3 +44,15 @@ perl -0777 -pe 's/mp4a/drms/' plain.m4a > drms.m4a
 ff -f lavfi -i "$(tone 440 8000)" -c:a pcm_s16le long.wav
 head -c 32768 long.wav > head32768.wav
 head -c 32769 long.wav > head32769.wav
+
+# Crafted headers whose values overflow 64-bit listing arithmetic: a Matroska duration of
+# 1e14 ms (about 3 million years), and a CAF of 2^31-1 channels.
+ff -f lavfi -i "$(tone 440 44100)" -c:a pcm_s16le short-pcm.mkv
+ff -f lavfi -i "$(tone 440 44100)" -c:a libmp3lame short-mp3.mkv
+for codec in pcm mp3; do
+  perl -0777 -pe 'BEGIN { $d = pack("d>", 1e14) } s/\x44\x89\x88.{8}/\x44\x89\x88$d/s' \
+    short-$codec.mkv > huge-duration-$codec.mkv
+done
+ff -f lavfi -i "$(tone 440 44100)" -c:a pcm_s16le short.caf
+# The desc chunk: rate, format, flags, bytes and frames per packet, then the channel count.
+perl -0777 -pe 's/(desc.{8}.{8}lpcm.{12})..../$1\x7f\xff\xff\xff/s' short.caf > huge-channels.caf

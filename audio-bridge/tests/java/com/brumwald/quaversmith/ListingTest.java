@@ -160,6 +160,27 @@ class ListingTest {
     assertFalse(reader.getAudioFileFormats(TestMedia.file("plain.m4a"))[0].isEncrypted());
   }
 
+  /**
+   * Headers whose values overflow 64-bit arithmetic: a frame length that does not fit is not
+   * available, and the container's duration stays (the sanitizer preset fails on any overflow).
+   */
+  @Test
+  void craftedHugeValuesGiveNoFrameLengthAndKeepTheDuration() throws Exception {
+    FFAudioFileFormat pcm = reader.getAudioFileFormats(TestMedia.file("huge-duration-pcm.mkv"))[0];
+    FFAudioFileFormat mp3 = reader.getAudioFileFormats(TestMedia.file("huge-duration-mp3.mkv"))[0];
+    FFAudioFileFormat caf = reader.getAudioFileFormats(TestMedia.file("huge-channels.caf"))[0];
+    assertAll(
+        () -> assertEquals(-1, pcm.getFrameLength(), "pcm frame length"),
+        () -> assertEquals(44100f, pcm.getFormat().getFrameRate(), "pcm frame rate"),
+        () -> assertEquals(2, pcm.getFormat().getFrameSize(), "pcm frame size"),
+        () -> assertEquals(1e17, pcm.getDurationMicros(), 1e6, "pcm duration"),
+        () -> assertEquals(-1, mp3.getFrameLength(), "mp3 frame length"),
+        () -> assertEquals(38.28125f, mp3.getFormat().getFrameRate(), "mp3 frame rate"),
+        () -> assertEquals(1e17, mp3.getDurationMicros(), 1e6, "mp3 duration"),
+        () -> assertEquals(Integer.MAX_VALUE, caf.getFormat().getChannels(), "caf channels"),
+        () -> assertEquals(-1, caf.getFormat().getFrameSize(), "caf frame size"));
+  }
+
   private static ByteBuffer direct(byte[] bytes) {
     ByteBuffer buffer = ByteBuffer.allocateDirect(bytes.length);
     buffer.put(bytes).flip();
