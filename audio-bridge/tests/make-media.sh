@@ -44,3 +44,23 @@ perl -0777 -pe 's/mp4a/drms/' plain.m4a > drms.m4a
 ff -f lavfi -i "$(tone 440 8000)" -c:a pcm_s16le long.wav
 head -c 32768 long.wav > head32768.wav
 head -c 32769 long.wav > head32769.wav
+
+# 5.1 FLAC, and integer sources whose 24 and 32 coded bits a 16-bit conversion dithers.
+ff -f lavfi -i "aevalsrc=sin(440*2*PI*t)|sin(550*2*PI*t)|sin(660*2*PI*t)|0.5*sin(110*2*PI*t)|sin(770*2*PI*t)|sin(880*2*PI*t):s=48000:d=3:c=5.1" \
+  -c:a flac flac51.flac
+ff $stereo -c:a pcm_s32le s32.wav
+# Seeking: FLAC frames of 4608 samples at 48 kHz are 96 ms each.
+ff -f lavfi -i "$(tone 440 48000)" -f lavfi -i "$(tone 660 48000)" -filter_complex amerge=inputs=2 \
+  -c:a flac -frame_size 4608 seek.flac
+
+# Damaged input: cut in half, overwritten in the middle (the same bytes every run), empty, and
+# an image.
+perl -e 'srand(7); print map { chr(int(rand(256))) } 1..4000' >garbage.bin
+for f in s16.wav flac16.flac mp3.mp3 aac.m4a vorbis.ogg opus.opus; do
+  size=$(wc -c <"$f")
+  head -c $((size / 2)) "$f" >"half-$f"
+  cp "$f" "corrupt-$f"
+  dd if=garbage.bin of="corrupt-$f" bs=1 seek=$((size / 3)) conv=notrunc status=none
+done
+: >empty.wav
+ff -f lavfi -i testsrc=size=32x24:rate=1:duration=1 -frames:v 1 image.tga
