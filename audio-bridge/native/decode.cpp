@@ -308,9 +308,13 @@ int ff_fill_buffer(FFAudioIO* aio) {
   AVPacket* pkt = aio->decode_packet;
   for (;;) {
     int ret = av_read_frame(aio->format_context, pkt);
+    // The read function of a Java-fed stream failed: its exception says why, also when the
+    // demuxer still had a packet to give.
+    if (env->ExceptionCheck()) {
+      av_packet_unref(pkt);
+      return -1;
+    }
     if (ret < 0) {
-      // The read function of a Java-fed stream failed: its exception says why.
-      if (env->ExceptionCheck()) return -1;
       if (ret != AVERROR_EOF) {
         logWarning(aio, ret, "Failed to read packet, ending the stream:");
         if (env->ExceptionCheck()) return -1;
