@@ -49,6 +49,7 @@ head -c 32769 long.wav > head32769.wav
 ff -f lavfi -i "aevalsrc=sin(440*2*PI*t)|sin(550*2*PI*t)|sin(660*2*PI*t)|0.5*sin(110*2*PI*t)|sin(770*2*PI*t)|sin(880*2*PI*t):s=48000:d=3:c=5.1" \
   -c:a flac flac51.flac
 ff $stereo -c:a pcm_s32le s32.wav
+ff $stereo -c:a pcm_s24be aiff24.aiff
 # Seeking: FLAC frames of 4608 samples at 48 kHz are 96 ms each.
 ff -f lavfi -i "$(tone 440 48000)" -f lavfi -i "$(tone 660 48000)" -filter_complex amerge=inputs=2 \
   -c:a flac -frame_size 4608 seek.flac
@@ -64,3 +65,9 @@ for f in s16.wav flac16.flac mp3.mp3 aac.m4a vorbis.ogg opus.opus; do
 done
 : >empty.wav
 ff -f lavfi -i testsrc=size=32x24:rate=1:duration=1 -frames:v 1 image.tga
+
+# MP3 frames that change from 44.1 kHz stereo to 22.05 kHz mono halfway: the stream announces
+# what FFmpeg's probe saw, and the frames differ from it.
+ff -f lavfi -i "$(tone 440 44100)" -t 1 -ac 2 -c:a libmp3lame part1.mp3
+ff -f lavfi -i "$(tone 300 22050)" -t 1 -c:a libmp3lame part2.mp3
+cat part1.mp3 part2.mp3 >mixed.mp3

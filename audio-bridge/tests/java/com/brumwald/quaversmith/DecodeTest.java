@@ -136,6 +136,32 @@ class DecodeTest {
     return s;
   }
 
+  /** The resampler follows the frames; the stream keeps the format it announced. */
+  @Test
+  void framesThatDifferFromTheStreamAreConvertedToItsFormat() throws Exception {
+    File file = TestMedia.file("mixed.mp3");
+    try (AudioInputStream in = AudioSystem.getAudioInputStream(file)) {
+      AudioFormat f = in.getFormat();
+      byte[] want =
+          TestMedia.decoded(
+              file,
+              "s16le",
+              "-ar",
+              String.valueOf((int) f.getSampleRate()),
+              "-ac",
+              String.valueOf(f.getChannels()));
+      byte[] got = in.readAllBytes();
+      assertEquals(want.length, got.length, want.length / 20);
+      // Before the change both resample the first part alike.
+      int head = (int) (f.getSampleRate() * 0.4) * f.getFrameSize();
+      short[] w = samples(java.util.Arrays.copyOf(want, head));
+      short[] g = samples(java.util.Arrays.copyOf(got, head));
+      for (int i = 0; i < w.length; i++) {
+        assertEquals(w[i], g[i], 1, "sample " + i);
+      }
+    }
+  }
+
   @Test
   void eightThreadsDecodeAtOnce() throws Exception {
     String[] names = {
