@@ -18,7 +18,7 @@ public final class FFAudioInputStream extends AudioInputStream {
     this.decoder = converted.getSource();
   }
 
-  /** Converts a freshly opened decoding to the integer PCM a reader delivers; closes it on failure. */
+  /** Converts a fresh decoding to the integer PCM that a reader delivers; closes it on failure. */
   static FFAudioInputStream open(FFNativeInputStream decoder, FFAudioFileFormat listed)
       throws IOException {
     try {

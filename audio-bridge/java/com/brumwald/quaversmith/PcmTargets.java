@@ -59,7 +59,12 @@ final class PcmTargets {
   }
 
   static AudioFormat format(
-      Encoding encoding, float rate, int size, int channels, boolean bigEndian, int sourceChannels) {
+      Encoding encoding,
+      float rate,
+      int size,
+      int channels,
+      boolean bigEndian,
+      int sourceChannels) {
     return new AudioFormat(
         encoding,
         rate,

@@ -141,7 +141,8 @@ class ConversionTest {
       }
       assertEquals(0, provider.getTargetFormats(Encoding.ULAW, source).length);
       // A format of someone else's stream is not this provider's to convert.
-      assertFalse(provider.isConversionSupported(source, new AudioFormat(44100f, 16, 2, true, false)));
+      AudioFormat foreign = new AudioFormat(44100f, 16, 2, true, false);
+      assertFalse(provider.isConversionSupported(source, foreign));
     }
     try (AudioInputStream surround = open("flac51.flac")) {
       AudioFormat six = new AudioFormat(48000f, 16, 6, true, true);
@@ -160,15 +161,18 @@ class ConversionTest {
     File file = TestMedia.file("flac16.flac");
     int ns = AudioSystem.NOT_SPECIFIED;
     AudioFormat target = new AudioFormat(Encoding.PCM_SIGNED, ns, 24, ns, ns, ns, true);
-    try (AudioInputStream converted = AudioSystem.getAudioInputStream(target, open("flac16.flac"))) {
+    try (AudioInputStream converted =
+        AudioSystem.getAudioInputStream(target, open("flac16.flac"))) {
       assertEquals(
           new AudioFormat(44100f, 24, 2, true, true).toString(), converted.getFormat().toString());
       assertArrayEquals(TestMedia.decoded(file, "s24be"), converted.readAllBytes());
     }
     // By encoding alone: the source's width where the encoding has it.
-    try (AudioInputStream floats = AudioSystem.getAudioInputStream(Encoding.PCM_FLOAT, open("mp3.mp3"))) {
+    try (AudioInputStream floats =
+        AudioSystem.getAudioInputStream(Encoding.PCM_FLOAT, open("mp3.mp3"))) {
       assertEquals(32, floats.getFormat().getSampleSizeInBits());
-      assertArrayEquals(TestMedia.decoded(TestMedia.file("mp3.mp3"), "f32le"), floats.readAllBytes());
+      byte[] want = TestMedia.decoded(TestMedia.file("mp3.mp3"), "f32le");
+      assertArrayEquals(want, floats.readAllBytes());
     }
   }
 

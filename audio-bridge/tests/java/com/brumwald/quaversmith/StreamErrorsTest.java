@@ -12,8 +12,13 @@ import java.io.ByteArrayInputStream;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.OutputStream;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
+import java.nio.charset.StandardCharsets;
 import java.nio.ByteBuffer;
 import java.nio.file.Files;
 import java.util.ArrayList;
@@ -63,7 +68,9 @@ class StreamErrorsTest {
             () ->
                 AudioSystem.getAudioInputStream(
                     new BufferedInputStream(Files.newInputStream(file.toPath()))),
-            () -> new AudioInputStream(new Warned(file.getPath()), new AudioFormat(8000f, 8, 1, true, false), -1));
+            () ->
+                new AudioInputStream(
+                    new Warned(file.getPath()), new AudioFormat(8000f, 8, 1, true, false), -1));
     for (ThrowingSupplier way : ways) {
       try (AudioInputStream in = way.get()) {
         in.readAllBytes();
@@ -95,6 +102,45 @@ class StreamErrorsTest {
       for (String w : in.warnings) {
         assertTrue(w.startsWith("Skipping packet. avcodec_decode_audio4 failed: -"), w);
       }
+    }
+  }
+
+  /** A read error that is not the end of the input: a warning, then the end of the stream. */
+  @Test
+  void aConnectionCutShortEndsTheStreamWithAWarning() throws Exception {
+    byte[] wav = Files.readAllBytes(TestMedia.file("s16.wav").toPath());
+    try (ServerSocket server = new ServerSocket(0, 1, InetAddress.getLoopbackAddress())) {
+      Thread serving =
+          new Thread(
+              () -> {
+                // Announces the whole file, sends half of it and hangs up.
+                try (Socket client = server.accept()) {
+                  InputStream request = client.getInputStream();
+                  for (int n = 0; n < 4; ) {
+                    int c = request.read();
+                    n = c == '\r' || c == '\n' ? n + 1 : c < 0 ? 4 : 0;
+                  }
+                  OutputStream out = client.getOutputStream();
+                  String head =
+                      "HTTP/1.1 200 OK\r\nContent-Length: " + wav.length + "\r\n\r\n";
+                  out.write(head.getBytes(StandardCharsets.US_ASCII));
+                  out.write(wav, 0, wav.length / 2);
+                } catch (IOException ignored) {
+                  // the test fails on what the stream read
+                }
+              });
+      serving.start();
+      try (Warned in = new Warned("http://127.0.0.1:" + server.getLocalPort() + "/cut.wav")) {
+        byte[] got = in.readAllBytes();
+        byte[] all = TestMedia.decoded(TestMedia.file("s16.wav"), "s16le");
+        assertTrue(got.length < all.length, got.length + " bytes");
+        assertArrayEquals(Arrays.copyOf(all, got.length), got);
+        // The last packet, cut short, is no whole sample for the decoder either.
+        assertEquals(
+            "Failed to read packet, ending the stream: -5 (Input/output error)",
+            in.warnings.get(in.warnings.size() - 1));
+      }
+      serving.join();
     }
   }
 
@@ -278,7 +324,9 @@ class StreamErrorsTest {
               throw refused;
             })) {
       assertSame(refused, assertThrows(IllegalStateException.class, out::read));
-      assertEquals(List.of("Failed to resize native Java buffer. -1 (Operation not permitted)"), out.warnings);
+      assertEquals(
+          List.of("Failed to resize native Java buffer. -1 (Operation not permitted)"),
+          out.warnings);
       assertThrows(IOException.class, out::read);
     }
   }
@@ -297,7 +345,8 @@ class StreamErrorsTest {
       m.setAccessible(true);
       InvocationTargetException e =
           assertThrows(InvocationTargetException.class, () -> m.invoke(c[0], 0L));
-      assertEquals("Stream handle is 0. (Invalid argument)", e.getCause().getMessage(), m.toString());
+      assertEquals(
+          "Stream handle is 0. (Invalid argument)", e.getCause().getMessage(), m.toString());
     }
     Method seek = FFURLInputStream.class.getDeclaredMethod("seek", long.class, long.class);
     seek.setAccessible(true);

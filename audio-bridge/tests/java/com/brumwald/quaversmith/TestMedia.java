@@ -33,7 +33,8 @@ final class TestMedia {
       command.remove("-nostdin");
     }
     command.addAll(List.of(args));
-    ProcessBuilder builder = new ProcessBuilder(command).redirectError(ProcessBuilder.Redirect.INHERIT);
+    ProcessBuilder builder =
+        new ProcessBuilder(command).redirectError(ProcessBuilder.Redirect.INHERIT);
     if (input != null) {
       builder.redirectInput(input);
     }
