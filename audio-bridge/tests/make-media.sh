@@ -71,3 +71,8 @@ ff -f lavfi -i testsrc=size=32x24:rate=1:duration=1 -frames:v 1 image.tga
 ff -f lavfi -i "$(tone 440 44100)" -t 1 -ac 2 -c:a libmp3lame part1.mp3
 ff -f lavfi -i "$(tone 300 22050)" -t 1 -c:a libmp3lame part2.mp3
 cat part1.mp3 part2.mp3 >mixed.mp3
+
+# More channels than the resampler takes (64): a WAV header written by hand, 0.1 s of silence.
+perl -e '$ch = 65; $n = 800 * $ch * 2;
+  print "RIFF", pack("V", 36 + $n), "WAVE", "fmt ", pack("VvvVVvv", 16, 1, $ch, 8000, 8000 * $ch * 2, $ch * 2, 16),
+    "data", pack("V", $n), "\0" x $n' >c65.wav

@@ -57,7 +57,7 @@ class StreamErrorsTest {
         "half-s16.wav", "half-flac16.flac", "half-mp3.mp3", "half-aac.m4a", "half-vorbis.ogg",
         "half-opus.opus", "corrupt-s16.wav", "corrupt-flac16.flac", "corrupt-mp3.mp3",
         "corrupt-aac.m4a", "corrupt-vorbis.ogg", "corrupt-opus.opus", "empty.wav", "image.tga",
-        "unknown.bin", "video-only.mkv", "drms.m4a"
+        "unknown.bin", "video-only.mkv", "drms.m4a", "c65.wav"
       })
   void damagedInputEndsInPcmOrAnException(String name) throws Exception {
     File file = TestMedia.file(name);
@@ -145,13 +145,17 @@ class StreamErrorsTest {
   }
 
   @Test
-  void aSourceWithoutAudioOpensNothing() {
+  void aStreamThatCannotBeSetUpOpensNothing() {
     // image2 opens its own input: the release must leave that to FFmpeg.
     UnsupportedAudioFileException e =
         assertThrows(
             UnsupportedAudioFileException.class,
             () -> new FFURLInputStream(TestMedia.file("image.tga").getPath(), 0));
     assertEquals("No stream found (index=0). (Operation not permitted)", e.getMessage());
+    IOException channels =
+        assertThrows(
+            IOException.class, () -> new FFURLInputStream(TestMedia.file("c65.wav").getPath(), 0));
+    assertEquals("Could not initialize swr context (Cannot allocate memory)", channels.getMessage());
   }
 
   /** A Java-fed stream whose input and buffers the test controls. */
