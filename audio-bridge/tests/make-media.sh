@@ -76,3 +76,8 @@ cat part1.mp3 part2.mp3 >mixed.mp3
 perl -e '$ch = 65; $n = 800 * $ch * 2;
   print "RIFF", pack("V", 36 + $n), "WAVE", "fmt ", pack("VvvVVvv", 16, 1, $ch, 8000, 8000 * $ch * 2, $ch * 2, 16),
     "data", pack("V", $n), "\0" x $n' >c65.wav
+
+# Ten planar channels: more planes than a frame's data[] holds.
+tones=""
+for i in 1 2 3 4 5 6 7 8 9 10; do tones="$tones|sin($((200 + i * 50))*2*PI*t)"; done
+ff -f lavfi -i "aevalsrc=${tones#|}:s=48000:d=1" -c:a libvorbis ten.ogg

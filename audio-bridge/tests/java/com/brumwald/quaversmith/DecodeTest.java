@@ -45,7 +45,7 @@ class DecodeTest {
   @ValueSource(
       strings = {
         "s16.wav", "aiff.aiff", "u8.wav", "flac16.flac", "flac24.flac", "flac51.flac", "mp3.mp3",
-        "aac.m4a", "aac.aac", "vorbis.ogg", "opus.opus", "alac.m4a"
+        "aac.m4a", "aac.aac", "vorbis.ogg", "opus.opus", "alac.m4a", "ten.ogg"
       })
   void aFileAndItsUrlGiveFFmpegsPcm(String name) throws Exception {
     File file = TestMedia.file(name);
