@@ -21,8 +21,9 @@ fi
   --disable-banner --disable-ansi-colors --details=tree >"$log" 2>&1
 status=$?
 cat "$log"
-# -Xcheck:jni reports misuse on the console without failing the run.
-if grep -q -E "(WARNING|FATAL ERROR) in native method" "$log"; then
+# -Xcheck:jni reports misuse on the console without failing the run: "WARNING in native
+# method", "FATAL ERROR in native method", "WARNING: JNI local refs: ... exceeds capacity".
+if grep -q -E "(WARNING|FATAL ERROR) in native method|WARNING: JNI |JNI (WARNING|ERROR)" "$log"; then
   echo "run-junit: -Xcheck:jni reported a problem" >&2
   status=1
 fi

@@ -18,18 +18,25 @@ struct FFAudioIO {
   jobject java_instance;  // the Java stream object of that call
   uint32_t java_buffer_capacity;
   AVFormatContext* format_context;
+  // The custom input of a Java-fed stream (none for a URL stream): kept here because a failed
+  // open leaves it behind and a demuxer may replace its buffer.
+  AVIOContext* avio_context;
   AVStream* stream;
   int32_t stream_index;  // requested audio stream before the open, container index after it
   AVCodecContext* decode_context;
-  AVPacket decode_packet;
+  AVPacket* decode_packet;
   AVFrame* decode_frame;
-  uint8_t** audio_data;  // one entry per plane of the stream's sample format
-  int32_t got_frame;
   int64_t decoded_samples;
-  int64_t timestamp;  // in the stream's time base
+  int64_t timestamp;  // in the stream's time base: where the decoding stands, or the last seek
   SwrContext* swr_context;
+  // What the resampler's input is set up for; it follows the decoded frames.
+  AVSampleFormat swr_in_format;
+  AVChannelLayout swr_in_layout;
+  int32_t swr_in_rate;
   int64_t resampled_bytes;
   AVCodecContext* encode_context;  // present together with encode_frame, or not at all
-  AVPacket encode_packet;
+  AVPacket* encode_packet;
   AVFrame* encode_frame;
+  AVBufferRef* resample_buffer;  // the resampler's output on its way to the encoder, reused
+  int32_t input_ended;           // the input, the decoder and the resampler are drained
 };

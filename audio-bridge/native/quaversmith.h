@@ -28,4 +28,15 @@ QS_EXPORT int ff_open_stream(JNIEnv* env, AVStream* stream, AVCodecContext** dec
 
 QS_EXPORT int ff_big_endian(int codec_id);
 
+// Set-up and release of a stream record.
+QS_EXPORT int ff_init_audioio(JNIEnv* env, FFAudioIO* aio);
+QS_EXPORT const AVCodec* ff_find_encoder(AVSampleFormat format, int sample_width, int big_endian,
+                                         int is_signed);
+QS_EXPORT int ff_init_encoder(JNIEnv* env, FFAudioIO* aio, const AVCodec* encoder);
+QS_EXPORT void ff_audioio_free(FFAudioIO* aio);
+
+// Decodes the next output into the Java stream object's nativeBuffer: the size of the last
+// piece placed, 0 at the end, negative with an exception pending.
+QS_EXPORT int ff_fill_buffer(FFAudioIO* aio);
+
 QS_EXPORT void dumpCodecIds();

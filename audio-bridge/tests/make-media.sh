@@ -56,3 +56,40 @@ done
 ff -f lavfi -i "$(tone 440 44100)" -c:a pcm_s16le short.caf
 # The desc chunk: rate, format, flags, bytes and frames per packet, then the channel count.
 perl -0777 -pe 's/(desc.{8}.{8}lpcm.{12})..../$1\x7f\xff\xff\xff/s' short.caf > huge-channels.caf
+
+# 5.1 FLAC, and integer sources whose 24 and 32 coded bits a 16-bit conversion dithers.
+ff -f lavfi -i "aevalsrc=sin(440*2*PI*t)|sin(550*2*PI*t)|sin(660*2*PI*t)|0.5*sin(110*2*PI*t)|sin(770*2*PI*t)|sin(880*2*PI*t):s=48000:d=3:c=5.1" \
+  -c:a flac flac51.flac
+ff $stereo -c:a pcm_s32le s32.wav
+ff $stereo -c:a pcm_s24be aiff24.aiff
+# Seeking: FLAC frames of 4608 samples at 48 kHz are 96 ms each.
+ff -f lavfi -i "$(tone 440 48000)" -f lavfi -i "$(tone 660 48000)" -filter_complex amerge=inputs=2 \
+  -c:a flac -frame_size 4608 seek.flac
+
+# Damaged input: cut in half, overwritten in the middle (the same bytes every run), empty, and
+# an image.
+perl -e 'srand(7); print map { chr(int(rand(256))) } 1..4000' >garbage.bin
+for f in s16.wav flac16.flac mp3.mp3 aac.m4a vorbis.ogg opus.opus; do
+  size=$(wc -c <"$f")
+  head -c $((size / 2)) "$f" >"half-$f"
+  cp "$f" "corrupt-$f"
+  dd if=garbage.bin of="corrupt-$f" bs=1 seek=$((size / 3)) conv=notrunc status=none
+done
+: >empty.wav
+ff -f lavfi -i testsrc=size=32x24:rate=1:duration=1 -frames:v 1 image.tga
+
+# MP3 frames that change from 44.1 kHz stereo to 22.05 kHz mono halfway: the stream announces
+# what FFmpeg's probe saw, and the frames differ from it.
+ff -f lavfi -i "$(tone 440 44100)" -t 1 -ac 2 -c:a libmp3lame part1.mp3
+ff -f lavfi -i "$(tone 300 22050)" -t 1 -c:a libmp3lame part2.mp3
+cat part1.mp3 part2.mp3 >mixed.mp3
+
+# More channels than the resampler takes (64): a WAV header written by hand, 0.1 s of silence.
+perl -e '$ch = 65; $n = 800 * $ch * 2;
+  print "RIFF", pack("V", 36 + $n), "WAVE", "fmt ", pack("VvvVVvv", 16, 1, $ch, 8000, 8000 * $ch * 2, $ch * 2, 16),
+    "data", pack("V", $n), "\0" x $n' >c65.wav
+
+# Ten planar channels: more planes than a frame's data[] holds.
+tones=""
+for i in 1 2 3 4 5 6 7 8 9 10; do tones="$tones|sin($((200 + i * 50))*2*PI*t)"; done
+ff -f lavfi -i "aevalsrc=${tones#|}:s=48000:d=1" -c:a libvorbis ten.ogg

@@ -1,12 +1,15 @@
 package com.brumwald.quaversmith;
 
+import java.io.BufferedInputStream;
 import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.URISyntaxException;
 import java.net.URL;
 import java.nio.ByteBuffer;
+import java.util.Locale;
 import java.util.Objects;
+import java.util.Set;
 import javax.sound.sampled.AudioFileFormat;
 import javax.sound.sampled.AudioInputStream;
 import javax.sound.sampled.UnsupportedAudioFileException;
@@ -14,11 +17,19 @@ import javax.sound.sampled.spi.AudioFileReader;
 
 /**
  * Java Sound's reader for every container that FFmpeg reads. The formats describe the first
- * audio stream; {@code getAudioFileFormats} lists them all.
+ * audio stream, and the audio input streams decode it to integer PCM ({@link FFAudioInputStream},
+ * converted further by {@link FFFormatConversionProvider}); {@code getAudioFileFormats} lists
+ * every audio stream.
  */
 public class FFAudioFileReader extends AudioFileReader {
   /** The most bytes of an InputStream that a listing looks at. */
   public static final int MAX_BUFFER_BYTES = 32768;
+
+  // What opening a decoding may read before it knows the stream: beyond the listing's bytes, the
+  // stream information search, which FFmpeg holds to 8192 bytes and 5 seconds of input.
+  private static final int OPEN_MARK_LIMIT = 1 << 20;
+
+  private static final Set<String> FFMPEG_PROTOCOLS = Set.of("file", "http", "https");
 
   static {
     // The natives bind when the library is loaded, before anything calls them.
@@ -36,7 +47,7 @@ public class FFAudioFileReader extends AudioFileReader {
   public FFAudioFileFormat[] getAudioFileFormats(String url)
       throws IOException, UnsupportedAudioFileException {
     Objects.requireNonNull(url, "url");
-    requireLibrary();
+    NativeLibrary.require();
     return asFormats(getAudioFileFormatsFromURL(url));
   }
 
@@ -46,8 +57,18 @@ public class FFAudioFileReader extends AudioFileReader {
     return getAudioFileFormats(file.getAbsolutePath());
   }
 
+  /**
+   * Every audio stream of a URL. FFmpeg opens file:, http: and https: URLs itself; others (jar:,
+   * for one) are read through the URL's own stream, from their first {@link #MAX_BUFFER_BYTES}
+   * bytes.
+   */
   public FFAudioFileFormat[] getAudioFileFormats(URL url)
       throws IOException, UnsupportedAudioFileException {
+    if (!readByFFmpeg(url)) {
+      try (InputStream in = new BufferedInputStream(url.openStream())) {
+        return getAudioFileFormats(in);
+      }
+    }
     return getAudioFileFormats(toFFmpegUrl(url));
   }
 
@@ -58,7 +79,7 @@ public class FFAudioFileReader extends AudioFileReader {
   public FFAudioFileFormat[] getAudioFileFormats(InputStream stream)
       throws IOException, UnsupportedAudioFileException {
     Objects.requireNonNull(stream, "stream");
-    requireLibrary();
+    NativeLibrary.require();
     if (!stream.markSupported()) {
       throw new IOException("mark/reset not supported");
     }
@@ -92,33 +113,58 @@ public class FFAudioFileReader extends AudioFileReader {
     return getAudioFileFormats(file)[0];
   }
 
-  // Decoding is not part of this provider yet: declining lets Java Sound ask its other readers.
+  /**
+   * Decodes the first audio stream of a stream that supports mark and reset, read from where
+   * it stands; refused, the stream is reset for the next reader.
+   */
   @Override
   public AudioInputStream getAudioInputStream(InputStream stream)
       throws UnsupportedAudioFileException, IOException {
-    throw decodingUnavailable();
+    FFAudioFileFormat listed = getAudioFileFormats(stream)[0];
+    stream.mark(OPEN_MARK_LIMIT);
+    FFStreamInputStream decoder;
+    try {
+      decoder = new FFStreamInputStream(stream, 0);
+    } catch (UnsupportedAudioFileException | IOException | RuntimeException e) {
+      stream.reset();
+      throw e;
+    }
+    // Nothing reads the stream again from before here: let it stop keeping what it read.
+    stream.mark(0);
+    return FFAudioInputStream.open(decoder, listed);
   }
 
+  /** Decodes the first audio stream of the URL (see {@link #getAudioFileFormats(URL)}). */
   @Override
   public AudioInputStream getAudioInputStream(URL url)
       throws UnsupportedAudioFileException, IOException {
-    throw decodingUnavailable();
+    if (!readByFFmpeg(url)) {
+      InputStream in = new BufferedInputStream(url.openStream());
+      try {
+        return getAudioInputStream(in);
+      } catch (UnsupportedAudioFileException | IOException | RuntimeException e) {
+        in.close();
+        throw e;
+      }
+    }
+    return open(toFFmpegUrl(url));
   }
 
+  /** Decodes the first audio stream of the file. */
   @Override
   public AudioInputStream getAudioInputStream(File file)
       throws UnsupportedAudioFileException, IOException {
-    throw decodingUnavailable();
+    return open(file.getAbsolutePath());
   }
 
-  private static UnsupportedAudioFileException decodingUnavailable() {
-    return new UnsupportedAudioFileException("FFAudioFileReader does not decode yet");
+  private FFAudioInputStream open(String url) throws UnsupportedAudioFileException, IOException {
+    FFAudioFileFormat listed = getAudioFileFormats(url)[0];
+    return FFAudioInputStream.open(new FFURLInputStream(url, 0), listed);
   }
 
-  private static void requireLibrary() throws UnsupportedAudioFileException {
-    if (!NativeLibrary.isLoaded()) {
-      throw new UnsupportedAudioFileException(NativeLibrary.failure());
-    }
+  /** Whether FFmpeg opens the URL itself; it lacks Java's other protocols, such as jar:. */
+  static boolean readByFFmpeg(URL url) {
+    return FFMPEG_PROTOCOLS.contains(url.getProtocol().toLowerCase(Locale.ROOT));
   }
 
   static String toFFmpegUrl(URL url) {

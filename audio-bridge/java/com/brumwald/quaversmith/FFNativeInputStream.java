@@ -5,28 +5,46 @@ import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.util.Objects;
 import java.util.logging.Logger;
+import javax.sound.sampled.UnsupportedAudioFileException;
 
 /**
- * The common base of the decoding streams: the library writes each decoded piece into {@link
- * #nativeBuffer} from index 0 to its limit, asks for room with {@link
- * #setNativeBufferCapacity}, and reports through {@link #logWarning} and {@link #logFine}. The
- * library looks these members up once, on the class of the first stream it decodes, and uses
- * them for every subclass, so they live here and nowhere else.
+ * The common base of the decoding streams. The library writes each call's output into {@link
+ * #nativeBuffer} and leaves it between position 0 and the limit, asks for room with {@link
+ * #setNativeBufferCapacity}, and reports through {@link #logWarning}. It looks these members up
+ * once, on the class of the first stream it decodes, and uses them for every subclass, so they
+ * live here and nowhere else.
+ *
+ * <p>The stream's methods are synchronized: the library serves one call of a stream at a time,
+ * and a stream that is closed or has failed never reaches it again.
  */
 public abstract class FFNativeInputStream extends InputStream {
   private static final Logger LOG = Logger.getLogger(FFNativeInputStream.class.getName());
 
-  /** Direct; holds the last decoded piece between index 0 and the limit. */
+  /** Direct; holds the output of the last fill call between position 0 and the limit. */
   protected ByteBuffer nativeBuffer = ByteBuffer.allocateDirect(0);
 
+  private long handle;
   private boolean endOfStream;
+  private IOException failure;
+
+  /** Takes the handle that the subclass's open returned; 0 means that no stream was opened. */
+  final void setHandle(long handle) throws IOException {
+    if (handle == 0) {
+      throw new IOException("The stream could not be opened");
+    }
+    this.handle = handle;
+  }
 
   /**
-   * Decodes the next piece into {@link #nativeBuffer}.
+   * Decodes the next output into {@link #nativeBuffer}.
    *
-   * @return the byte count of the piece, 0 at the end of the stream
+   * @return more than 0 when output was placed, 0 at the end of the stream
    */
-  protected abstract int fillNativeBuffer() throws IOException;
+  protected abstract int fillNativeBuffer(long handle)
+      throws IOException, UnsupportedAudioFileException;
+
+  /** Frees the native stream; called once. */
+  protected abstract void close(long handle);
 
   /** Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. */
   protected int setNativeBufferCapacity(int capacity) {
@@ -49,46 +67,93 @@ public abstract class FFNativeInputStream extends InputStream {
     LOG.fine(message);
   }
 
+  /** The handle of the open stream; an IOException once it is closed or has failed. */
+  final synchronized long liveHandle() throws IOException {
+    if (handle == 0) {
+      throw new IOException("Stream closed");
+    }
+    if (failure != null) {
+      throw new IOException("Stream failed: " + failure.getMessage(), failure);
+    }
+    return handle;
+  }
+
+  /**
+   * Drops the output decoded but not yet read: after a seek or a conversion it belongs to
+   * another position or format. After a seek the stream may have more to give.
+   */
+  final synchronized void discardBuffered(boolean mayContinue) {
+    nativeBuffer.limit(0);
+    if (mayContinue) {
+      endOfStream = false;
+    }
+  }
+
   @Override
-  public int read() throws IOException {
+  public synchronized int read() throws IOException {
     byte[] one = new byte[1];
     return read(one, 0, 1) == 1 ? one[0] & 0xff : -1;
   }
 
   @Override
-  public int read(byte[] b, int off, int len) throws IOException {
+  public synchronized int read(byte[] b, int off, int len) throws IOException {
     Objects.checkFromIndexSize(off, len, b.length);
+    liveHandle();
     if (len == 0) {
       return 0;
     }
-    if (!fill()) {
-      return -1;
+    int total = 0;
+    while (total < len && fill()) {
+      int n = Math.min(len - total, nativeBuffer.remaining());
+      nativeBuffer.get(b, off + total, n);
+      total += n;
     }
-    int n = Math.min(len, nativeBuffer.remaining());
-    nativeBuffer.get(b, off, n);
-    return n;
+    return total == 0 ? -1 : total;
   }
 
   @Override
-  public int available() {
-    return endOfStream ? 0 : nativeBuffer.remaining();
+  public synchronized int available() {
+    return handle == 0 || failure != null || endOfStream ? 0 : nativeBuffer.remaining();
+  }
+
+  @Override
+  public synchronized void close() throws IOException {
+    if (handle != 0) {
+      long h = handle;
+      handle = 0;
+      close(h);
+    }
   }
 
   /** True when decoded bytes are waiting in {@link #nativeBuffer}. */
   private boolean fill() throws IOException {
-    while (!endOfStream && !nativeBuffer.hasRemaining()) {
-      int n = fillNativeBuffer();
+    while (!nativeBuffer.hasRemaining()) {
+      if (endOfStream) {
+        return false;
+      }
+      int n;
+      try {
+        n = fillNativeBuffer(liveHandle());
+      } catch (IOException e) {
+        failure = e;
+        throw e;
+      } catch (UnsupportedAudioFileException e) {
+        failure = new IOException(e.getMessage(), e);
+        throw failure;
+      } catch (RuntimeException | Error e) {
+        failure = new IOException(e.toString(), e);
+        throw e;
+      }
       if (n < 0) {
-        throw new IOException("Decoding failed (" + n + ")");
+        failure = new IOException("Decoding failed (" + n + ")");
+        throw failure;
       }
       if (n == 0) {
         endOfStream = true;
         nativeBuffer.limit(0);
-      } else {
-        nativeBuffer.position(0);
-        nativeBuffer.limit(n);
       }
+      // Otherwise the library has left this call's output between position 0 and the limit.
     }
-    return !endOfStream;
+    return true;
   }
 }

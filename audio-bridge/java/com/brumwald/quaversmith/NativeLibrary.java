@@ -1,5 +1,7 @@
 package com.brumwald.quaversmith;
 
+import javax.sound.sampled.UnsupportedAudioFileException;
+
 /** Loads libquaversmith once; a provider without it declines every source instead of failing. */
 final class NativeLibrary {
   private static final String NAME = "quaversmith";
@@ -24,5 +26,12 @@ final class NativeLibrary {
     return LOAD_FAILURE == null
         ? ""
         : "lib" + NAME + ".so could not be loaded: " + LOAD_FAILURE.getMessage();
+  }
+
+  /** Declines, as Java Sound expects of a provider that cannot read a source. */
+  static void require() throws UnsupportedAudioFileException {
+    if (!isLoaded()) {
+      throw new UnsupportedAudioFileException(failure());
+    }
   }
 }

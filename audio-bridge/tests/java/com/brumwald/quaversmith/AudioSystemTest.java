@@ -1,5 +1,6 @@
 package com.brumwald.quaversmith;
 
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
 import static org.junit.jupiter.api.Assertions.assertThrows;
@@ -10,12 +11,17 @@ import java.io.File;
 import java.io.FileNotFoundException;
 import java.io.InputStream;
 import java.nio.file.Files;
+import java.net.URL;
+import java.nio.file.Path;
 import java.util.ServiceLoader;
+import java.util.jar.JarEntry;
+import java.util.jar.JarOutputStream;
 import javax.sound.sampled.AudioFileFormat;
-import javax.sound.sampled.AudioInputStream;
 import javax.sound.sampled.AudioSystem;
 import javax.sound.sampled.spi.AudioFileReader;
+import javax.sound.sampled.spi.FormatConversionProvider;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 
 /** The provider as a Java program meets it: through AudioSystem, found by the jar's services. */
 class AudioSystemTest {
@@ -70,10 +76,27 @@ class AudioSystemTest {
   }
 
   @Test
-  void decodingStillFallsThroughToTheJdksReaders() throws Exception {
-    try (AudioInputStream in = AudioSystem.getAudioInputStream(TestMedia.file("s16.wav"))) {
-      assertEquals(44100f, in.getFormat().getSampleRate());
-      assertEquals(3 * 44100, in.getFrameLength());
+  void theJarRegistersTheConverter() {
+    boolean found = false;
+    for (FormatConversionProvider p : ServiceLoader.load(FormatConversionProvider.class)) {
+      found |= p instanceof FFFormatConversionProvider;
     }
+    assertTrue(found);
+  }
+
+  /** FFmpeg has no jar: protocol: such URLs are read through their own stream. */
+  @Test
+  void aResourceInAJarIsListedAndDecoded(@TempDir Path dir) throws Exception {
+    File flac = TestMedia.file("flac16.flac");
+    Path jar = dir.resolve("sounds.jar");
+    try (JarOutputStream out = new JarOutputStream(Files.newOutputStream(jar))) {
+      out.putNextEntry(new JarEntry("sounds/tone.flac"));
+      Files.copy(flac.toPath(), out);
+    }
+    URL url = new URL("jar:" + jar.toUri() + "!/sounds/tone.flac");
+    AudioFileFormat f = AudioSystem.getAudioFileFormat(url);
+    assertEquals("FLAC", f.getFormat().getEncoding().toString());
+    byte[] want = TestMedia.ffmpegFed(flac, "-i", "-", "-map", "0:a:0", "-f", "s16le", "-");
+    assertArrayEquals(want, DecodeTest.s16(AudioSystem.getAudioInputStream(url)));
   }
 }

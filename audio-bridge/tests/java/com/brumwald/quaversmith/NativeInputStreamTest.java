@@ -2,7 +2,9 @@ package com.brumwald.quaversmith;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
@@ -10,37 +12,69 @@ import java.util.ArrayDeque;
 import java.util.Deque;
 import org.junit.jupiter.api.Test;
 
-/** The stream base that the decoding fills, driven here by a Java stand-in for the decoder. */
+/** The stream base that the decoding fills, driven here by a Java stand-in for the library. */
 class NativeInputStreamTest {
-  /** Writes each piece as the library does: grows the buffer, then fills it from index 0. */
+  /**
+   * Places each call's pieces as the library does: grows the buffer, writes them back to back
+   * from index 0, rewinds, sets the limit at their end and returns the last piece's size.
+   */
   private static final class Pieces extends FFNativeInputStream {
-    private final Deque<byte[]> pieces = new ArrayDeque<>();
+    private final Deque<byte[][]> calls = new ArrayDeque<>();
     private final int endResult;
+    int closes;
 
-    Pieces(int endResult, byte[]... pieces) {
+    Pieces(int endResult, byte[][]... calls) throws IOException {
       this.endResult = endResult;
-      for (byte[] p : pieces) {
-        this.pieces.add(p);
+      for (byte[][] c : calls) {
+        this.calls.add(c);
       }
+      setHandle(1);
     }
 
     @Override
-    protected int fillNativeBuffer() {
-      byte[] piece = pieces.poll();
-      if (piece == null) {
+    protected int fillNativeBuffer(long handle) {
+      byte[][] pieces = calls.poll();
+      if (pieces == null) {
         return endResult;
       }
-      if (setNativeBufferCapacity(piece.length) < piece.length) {
-        throw new AssertionError("capacity");
+      int end = 0;
+      for (byte[] p : pieces) {
+        if (setNativeBufferCapacity(end + p.length) < end + p.length) {
+          throw new AssertionError("capacity");
+        }
+        nativeBuffer.put(end, p);
+        end += p.length;
       }
-      nativeBuffer.clear();
-      nativeBuffer.put(piece);
-      return piece.length;
+      nativeBuffer.rewind();
+      nativeBuffer.limit(end);
+      return pieces[pieces.length - 1].length;
+    }
+
+    @Override
+    protected void close(long handle) {
+      closes++;
     }
   }
 
+  private static byte[] bytes(int from, int count) {
+    byte[] b = new byte[count];
+    for (int i = 0; i < count; i++) {
+      b[i] = (byte) (from + i);
+    }
+    return b;
+  }
+
+  private static byte[] readAll(FFNativeInputStream stream, int chunkSize) throws IOException {
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    byte[] chunk = new byte[chunkSize];
+    for (int n; (n = stream.read(chunk, 0, chunk.length)) != -1; ) {
+      out.write(chunk, 0, n);
+    }
+    return out.toByteArray();
+  }
+
   @Test
-  void growingTheBufferKeepsItsBytes() {
+  void growingTheBufferKeepsItsBytes() throws IOException {
     Pieces stream = new Pieces(0);
     assertEquals(4, stream.setNativeBufferCapacity(4));
     stream.nativeBuffer.put(new byte[] {1, 2, 3, 4});
@@ -49,43 +83,45 @@ class NativeInputStreamTest {
     byte[] head = new byte[4];
     stream.nativeBuffer.get(0, head);
     assertArrayEquals(new byte[] {1, 2, 3, 4}, head);
-    assertEquals(true, stream.nativeBuffer.isDirect());
+    assertTrue(stream.nativeBuffer.isDirect());
   }
 
   @Test
-  void readsEveryPieceInOrderThenEnds() throws IOException {
-    byte[] a = {1, 2, 3};
-    byte[] b = new byte[100];
-    for (int i = 0; i < b.length; i++) {
-      b[i] = (byte) (10 + i);
+  void readsEveryPieceOfEveryCallInOrderThenEnds() throws IOException {
+    // The second call places two pieces: its result is the second's size, its limit their end.
+    byte[] a = bytes(1, 3);
+    byte[] b = bytes(10, 100);
+    byte[] c = bytes(120, 5);
+    for (int chunkSize : new int[] {1, 7, 1000}) {
+      Pieces stream = new Pieces(0, new byte[][] {a}, new byte[][] {b, c}, new byte[][] {{7}});
+      ByteArrayOutputStream want = new ByteArrayOutputStream();
+      want.write(a);
+      want.write(b);
+      want.write(c);
+      want.write(7);
+      assertArrayEquals(want.toByteArray(), readAll(stream, chunkSize), "chunks of " + chunkSize);
+      assertEquals(-1, stream.read());
+      assertEquals(0, stream.available());
     }
-    Pieces stream = new Pieces(0, a, b, new byte[] {7});
-    ByteArrayOutputStream out = new ByteArrayOutputStream();
-    byte[] chunk = new byte[7];
-    for (int n; (n = stream.read(chunk, 0, chunk.length)) != -1; ) {
-      out.write(chunk, 0, n);
-    }
-    ByteArrayOutputStream want = new ByteArrayOutputStream();
-    want.write(a);
-    want.write(b);
-    want.write(7);
-    assertArrayEquals(want.toByteArray(), out.toByteArray());
-    assertEquals(-1, stream.read());
+  }
+
+  @Test
+  void aFailedFillFailsEveryLaterRead() throws IOException {
+    Pieces stream = new Pieces(-1, new byte[][] {{5}});
+    assertEquals(5, stream.read());
+    IOException first = assertThrows(IOException.class, stream::read);
+    IOException again = assertThrows(IOException.class, stream::read);
+    assertSame(first, again.getCause());
+  }
+
+  @Test
+  void closeRunsOnceAndAClosedStreamThrows() throws IOException {
+    Pieces stream = new Pieces(0, new byte[][] {{5, 6}});
+    assertEquals(5, stream.read());
+    stream.close();
+    stream.close();
+    assertEquals(1, stream.closes);
     assertEquals(0, stream.available());
-  }
-
-  @Test
-  void aFailedFillIsAnIOException() {
-    Pieces stream = new Pieces(-1, new byte[] {5});
-    assertEquals(5, assertDoesNotThrowRead(stream));
-    assertThrows(IOException.class, stream::read);
-  }
-
-  private static int assertDoesNotThrowRead(Pieces stream) {
-    try {
-      return stream.read();
-    } catch (IOException e) {
-      throw new AssertionError(e);
-    }
+    assertEquals("Stream closed", assertThrows(IOException.class, stream::read).getMessage());
   }
 }

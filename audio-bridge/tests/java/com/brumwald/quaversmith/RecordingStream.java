@@ -8,9 +8,12 @@ public class RecordingStream extends FFNativeInputStream {
   public final List<String> lines = new ArrayList<>();
 
   @Override
-  protected int fillNativeBuffer() {
+  protected int fillNativeBuffer(long handle) {
     return 0;
   }
+
+  @Override
+  protected void close(long handle) {}
 
   @Override
   protected void logWarning(String message) {

@@ -21,6 +21,48 @@ final class TestMedia {
     return file;
   }
 
+  /** What the ffmpeg command line writes to its standard output: ffmpeg -v error ARGS. */
+  static byte[] ffmpeg(String... args) throws IOException, InterruptedException {
+    return ffmpegFed(null, args);
+  }
+
+  /** The same with the file's bytes on its standard input, as `cat FILE | ffmpeg ...`. */
+  static byte[] ffmpegFed(File input, String... args) throws IOException, InterruptedException {
+    List<String> command = new ArrayList<>(List.of("ffmpeg", "-v", "error", "-nostdin"));
+    if (input != null) {
+      command.remove("-nostdin");
+    }
+    command.addAll(List.of(args));
+    ProcessBuilder builder =
+        new ProcessBuilder(command).redirectError(ProcessBuilder.Redirect.INHERIT);
+    if (input != null) {
+      builder.redirectInput(input);
+    }
+    Process process = builder.start();
+    byte[] out;
+    try (InputStream in = process.getInputStream()) {
+      out = in.readAllBytes();
+    }
+    if (process.waitFor() != 0) {
+      throw new IOException("ffmpeg " + String.join(" ", args) + " failed");
+    }
+    return out;
+  }
+
+  /** ffmpeg's decoding of the first audio stream as raw samples of the given -f format. */
+  static byte[] decoded(File file, String format, String... options)
+      throws IOException, InterruptedException {
+    List<String> args = new ArrayList<>(List.of("-i", file.getPath(), "-map", "0:a:0"));
+    args.addAll(List.of(options));
+    args.addAll(List.of("-f", format, "-"));
+    return ffmpeg(args.toArray(new String[0]));
+  }
+
+  /** Everything a stream gives until its end. */
+  static byte[] readAll(InputStream in) throws IOException {
+    return in.readAllBytes();
+  }
+
   /** What ffprobe reports: one map per stream, and the container's duration. */
   static final class Probe {
     final List<Map<String, String>> streams = new ArrayList<>();

@@ -1,0 +1,53 @@
+package com.brumwald.quaversmith;
+
+import java.io.IOException;
+import java.io.InputStream;
+import javax.sound.sampled.AudioFormat;
+
+/**
+ * A decoding stream converted to a PCM format: the rate, channels, sample size, signedness and
+ * byte order of the target. Reading goes on from where the stream stood; what it had decoded in
+ * its old format and not yet given out is dropped. The bytes are exactly the target's where
+ * {@link FFFormatConversionProvider} offers the target; the provider is the usual way here.
+ */
+public class FFCodecInputStream extends InputStream {
+  private final FFNativeInputStream source;
+
+  /**
+   * Converts the source; a failed conversion leaves it as it was and throws an IOException.
+   */
+  public FFCodecInputStream(AudioFormat target, FFNativeInputStream source) throws IOException {
+    this.source = source;
+    synchronized (source) {
+      open(target, source.liveHandle());
+      source.discardBuffered(false);
+    }
+  }
+
+  private static native long open(AudioFormat target, long handle) throws IOException;
+
+  /** The stream whose output this converts. */
+  public FFNativeInputStream getSource() {
+    return source;
+  }
+
+  @Override
+  public int read() throws IOException {
+    return source.read();
+  }
+
+  @Override
+  public int read(byte[] b, int off, int len) throws IOException {
+    return source.read(b, off, len);
+  }
+
+  @Override
+  public int available() {
+    return source.available();
+  }
+
+  @Override
+  public void close() throws IOException {
+    source.close();
+  }
+}

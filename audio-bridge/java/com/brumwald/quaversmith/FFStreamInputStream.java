@@ -1,0 +1,65 @@
+package com.brumwald.quaversmith;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.ByteBuffer;
+import java.util.Objects;
+import javax.sound.sampled.UnsupportedAudioFileException;
+
+/**
+ * Decodes an audio stream whose bytes come from a Java InputStream, read from the start and
+ * never repositioned: containers that need to seek (an MP4 whose index comes last) cannot be
+ * read this way. The output is as {@link FFURLInputStream}'s.
+ */
+public class FFStreamInputStream extends FFNativeInputStream {
+  /** The most bytes that one read of the library takes. */
+  public static final int READ_BUFFER_SIZE = 32768;
+
+  /** Direct; {@link #fillReadBuffer} places the next input bytes at its start. */
+  protected ByteBuffer readBuffer = ByteBuffer.allocateDirect(READ_BUFFER_SIZE);
+
+  private final InputStream source;
+  private final byte[] chunk = new byte[READ_BUFFER_SIZE];
+
+  /** Opens the {@code streamIndex}-th audio stream of the bytes, as {@link FFURLInputStream}. */
+  public FFStreamInputStream(InputStream source, int streamIndex)
+      throws IOException, UnsupportedAudioFileException {
+    this.source = Objects.requireNonNull(source, "source");
+    NativeLibrary.require();
+    setHandle(open(streamIndex));
+  }
+
+  private native long open(int streamIndex) throws IOException, UnsupportedAudioFileException;
+
+  @Override
+  protected native int fillNativeBuffer(long handle)
+      throws IOException, UnsupportedAudioFileException;
+
+  @Override
+  protected native void close(long handle);
+
+  /**
+   * Called by the library for more input: places the next bytes at the start of {@link
+   * #readBuffer}.
+   *
+   * @return their number, 0 or less at the end of the input
+   */
+  protected int fillReadBuffer() throws IOException {
+    int n = source.read(chunk, 0, Math.min(chunk.length, readBuffer.capacity()));
+    if (n > 0) {
+      readBuffer.clear();
+      readBuffer.put(chunk, 0, n);
+    }
+    return n;
+  }
+
+  /** Closes the decoding and the source. */
+  @Override
+  public void close() throws IOException {
+    try {
+      super.close();
+    } finally {
+      source.close();
+    }
+  }
+}

@@ -1,0 +1,23 @@
+// Pieces of the decoding pipeline that the set-up, the decoding, the stream natives and the
+// conversion share; internal to the library.
+#pragma once
+
+#include "ff_audioio.h"
+
+// The record behind a handle; null, with an IOException raised, for the handle 0.
+FFAudioIO* ff_record_of(JNIEnv* env, jlong handle);
+
+// Options of a resampler that is not initialised yet, always through the AVChannelLayout
+// family: the older channel count and layout options would not read these back.
+void ff_set_resampler_input(SwrContext* swr, AVSampleFormat format, const AVChannelLayout* layout,
+                            int rate);
+void ff_set_resampler_output(SwrContext* swr, AVSampleFormat format, const AVChannelLayout* layout,
+                             int rate);
+// Keeps in the record what the resampler's input is now set up for.
+int ff_track_resampler_input(FFAudioIO* aio, AVSampleFormat format, const AVChannelLayout* layout,
+                             int rate);
+
+// Opens an encoder for the resampler's output options into the two places, which must be
+// empty; on failure raises an IOException, returns -12 and leaves nothing behind.
+int ff_open_encoder(JNIEnv* env, SwrContext* swr, const AVCodec* encoder,
+                    AVCodecContext** encode_context, AVFrame** encode_frame);

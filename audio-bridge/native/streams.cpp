@@ -1,0 +1,223 @@
+// The natives of FFURLInputStream and FFStreamInputStream, and the read function through which
+// a Java-fed stream's input arrives.
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/opt.h>
+}
+
+#include "java_ids.h"
+#include "pipeline.h"
+#include "quaversmith.h"
+
+namespace {
+
+constexpr int kReadBufferSize = 32768;
+constexpr int64_t kProbeSize = 8192;
+constexpr int64_t kAnalyzeDuration = 5000000;  // microseconds
+
+FFAudioIO* from_handle(jlong handle) {
+  return reinterpret_cast<FFAudioIO*>(static_cast<intptr_t>(handle));
+}
+
+jlong to_handle(FFAudioIO* aio) { return static_cast<jlong>(reinterpret_cast<intptr_t>(aio)); }
+
+int ff_read_from_java_stream(void* opaque, uint8_t* buf, int size) {
+  auto* aio = static_cast<FFAudioIO*>(opaque);
+  JNIEnv* env = aio->env;
+  // A failed read may be retried by FFmpeg; Java must not be called with its exception pending.
+  if (env->ExceptionCheck()) return -1;
+  const jint n = env->CallIntMethod(aio->java_instance, java_input_ids.fill_read_buffer);
+  if (env->ExceptionCheck()) return -1;
+  // FFmpeg 5.1 takes AVERROR_EOF, not 0, for the end of a custom input.
+  if (n <= 0) return AVERROR_EOF;
+  if (n > size) {
+    throwIOExceptionIfError(env, 1, "Available data must not be larger than callback buffer.");
+    return -1;
+  }
+  jobject read_buffer = env->GetObjectField(aio->java_instance, java_input_ids.read_buffer);
+  if (read_buffer == nullptr) {
+    throwIOExceptionIfError(env, 1, "Failed to get read buffer.");
+    return -1;
+  }
+  const void* address = env->GetDirectBufferAddress(read_buffer);
+  const jlong capacity = env->GetDirectBufferCapacity(read_buffer);
+  env->DeleteLocalRef(read_buffer);
+  if (address == nullptr) {
+    throwIOExceptionIfError(env, 1, "Failed to get address for read buffer.");
+    return -1;
+  }
+  if (n > capacity) {
+    throwIOExceptionIfError(env, 1, "Available data must not be larger than read buffer.");
+    return -1;
+  }
+  std::memcpy(buf, address, size_t(n));
+  return n;
+}
+
+// The JNI pointers of a call are good for that call only.
+void forget_call(FFAudioIO* aio) {
+  aio->env = nullptr;
+  aio->java_instance = nullptr;
+}
+
+jint fill(JNIEnv* env, jobject obj, jlong handle) {
+  FFAudioIO* aio = ff_record_of(env, handle);
+  if (aio == nullptr) return -1;
+  aio->env = env;
+  aio->java_instance = obj;
+  const int ret = ff_fill_buffer(aio);
+  forget_call(aio);
+  return ret;
+}
+
+jlong open_url(JNIEnv* env, jstring url, jint stream_index) {
+  const char* url_chars = url == nullptr ? nullptr : env->GetStringUTFChars(url, nullptr);
+  if (url_chars == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Failed to get url");
+    return 0;
+  }
+  auto* aio = static_cast<FFAudioIO*>(std::calloc(1, sizeof(FFAudioIO)));
+  if (aio == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate audio io");
+    env->ReleaseStringUTFChars(url, url_chars);
+    return 0;
+  }
+  aio->stream_index = stream_index;
+  if (ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
+                   &aio->stream_index, url_chars) != 0 ||
+      ff_init_audioio(env, aio) != 0) {
+    ff_audioio_free(aio);
+    aio = nullptr;
+  }
+  env->ReleaseStringUTFChars(url, url_chars);
+  return to_handle(aio);
+}
+
+// The custom input: FFmpeg reads the Java object's bytes through the record.
+int prepare_java_input(JNIEnv* env, FFAudioIO* aio) {
+  aio->format_context = avformat_alloc_context();
+  if (aio->format_context == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate format context.");
+    return AVERROR(ENOMEM);
+  }
+  aio->format_context->probesize = kProbeSize;
+  aio->format_context->max_analyze_duration = kAnalyzeDuration;
+  auto* read_buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+  if (read_buffer == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate callback buffer.");
+    return AVERROR(ENOMEM);
+  }
+  aio->avio_context = avio_alloc_context(read_buffer, kReadBufferSize, 0, aio,
+                                         ff_read_from_java_stream, nullptr, nullptr);
+  if (aio->avio_context == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate custom IO context.");
+    av_free(read_buffer);
+    return AVERROR(ENOMEM);
+  }
+  aio->avio_context->seekable = 0;
+  aio->format_context->pb = aio->avio_context;
+  return 0;
+}
+
+jlong open_java_fed(JNIEnv* env, jobject obj, jint stream_index) {
+  if (ff_fill_java_input_ids(env, obj) != 0) return 0;
+  auto* aio = static_cast<FFAudioIO*>(std::calloc(1, sizeof(FFAudioIO)));
+  if (aio == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate audio IO.");
+    return 0;
+  }
+  // The read function calls Java during the open.
+  aio->env = env;
+  aio->java_instance = obj;
+  aio->stream_index = stream_index;
+  if (prepare_java_input(env, aio) != 0 ||
+      ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
+                   &aio->stream_index, "MemoryAVIOContext") != 0 ||
+      ff_init_audioio(env, aio) != 0) {
+    ff_audioio_free(aio);  // also the custom input, which a failed open leaves behind
+    return 0;
+  }
+  forget_call(aio);
+  return to_handle(aio);
+}
+
+}  // namespace
+
+FFAudioIO* ff_record_of(JNIEnv* env, jlong handle) {
+  if (handle == 0) {
+    throwIOExceptionIfError(env, AVERROR(EINVAL), "Stream handle is 0.");
+    return nullptr;
+  }
+  return from_handle(handle);
+}
+
+extern "C" {
+
+JNIEXPORT jlong JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_open(JNIEnv* env, jclass,
+                                                                            jstring url,
+                                                                            jint stream_index) {
+  return open_url(env, url, stream_index);
+}
+
+JNIEXPORT jint JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_fillNativeBuffer(
+    JNIEnv* env, jobject obj, jlong handle) {
+  return fill(env, obj, handle);
+}
+
+JNIEXPORT jboolean JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_isSeekable(JNIEnv* env,
+                                                                                     jobject,
+                                                                                     jlong handle) {
+  FFAudioIO* aio = ff_record_of(env, handle);
+  if (aio == nullptr) return JNI_FALSE;
+  const AVIOContext* pb = aio->format_context->pb;
+  // Any kind: by bytes (AVIO_SEEKABLE_NORMAL) or by time (AVIO_SEEKABLE_TIME).
+  return pb != nullptr && pb->seekable != 0 ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_seek(JNIEnv* env, jobject,
+                                                                           jlong handle,
+                                                                           jlong micros) {
+  FFAudioIO* aio = ff_record_of(env, handle);
+  if (aio == nullptr) return;
+  const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, aio->stream->time_base);
+  const int flags = aio->timestamp > target ? AVSEEK_FLAG_BACKWARD : 0;
+  const int ret = av_seek_frame(aio->format_context, aio->stream_index, target, flags);
+  if (ret < 0) {
+    throwIOExceptionIfError(env, ret, "Failed to seek.");
+    return;
+  }
+  av_packet_unref(aio->decode_packet);
+  avcodec_flush_buffers(aio->decode_context);
+  // What the resampler holds is from before the seek; set up afresh, it holds nothing.
+  if (swr_init(aio->swr_context) < 0) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not initialize swr context");
+  }
+  aio->input_ended = 0;
+  aio->timestamp = target;
+}
+
+JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_close(JNIEnv*, jobject,
+                                                                            jlong handle) {
+  ff_audioio_free(from_handle(handle));
+}
+
+JNIEXPORT jlong JNICALL Java_com_brumwald_quaversmith_FFStreamInputStream_open(JNIEnv* env,
+                                                                               jobject obj,
+                                                                               jint stream_index) {
+  return open_java_fed(env, obj, stream_index);
+}
+
+JNIEXPORT jint JNICALL Java_com_brumwald_quaversmith_FFStreamInputStream_fillNativeBuffer(
+    JNIEnv* env, jobject obj, jlong handle) {
+  return fill(env, obj, handle);
+}
+
+JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFStreamInputStream_close(JNIEnv*, jobject,
+                                                                               jlong handle) {
+  ff_audioio_free(from_handle(handle));
+}
+
+}  // extern "C"

@@ -1,0 +1,428 @@
+package com.brumwald.quaversmith;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.BufferedInputStream;
+import java.io.ByteArrayInputStream;
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.Socket;
+import java.nio.charset.StandardCharsets;
+import java.nio.ByteBuffer;
+import java.nio.file.Files;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.function.Consumer;
+import java.util.function.IntUnaryOperator;
+import javax.sound.sampled.AudioFormat;
+import javax.sound.sampled.AudioInputStream;
+import javax.sound.sampled.AudioSystem;
+import javax.sound.sampled.UnsupportedAudioFileException;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/** How decoding streams fail: bad input, misbehaving Java members, dead handles. */
+class StreamErrorsTest {
+  /** A URL stream that keeps its warnings. */
+  static class Warned extends FFURLInputStream {
+    final List<String> warnings = new ArrayList<>();
+
+    Warned(String url) throws IOException, UnsupportedAudioFileException {
+      super(url, 0);
+    }
+
+    @Override
+    protected void logWarning(String message) {
+      warnings.add(message);
+    }
+  }
+
+  /** Every way a source may end: PCM or one of the two exceptions, never a crash. */
+  @ParameterizedTest
+  @ValueSource(
+      strings = {
+        "half-s16.wav", "half-flac16.flac", "half-mp3.mp3", "half-aac.m4a", "half-vorbis.ogg",
+        "half-opus.opus", "corrupt-s16.wav", "corrupt-flac16.flac", "corrupt-mp3.mp3",
+        "corrupt-aac.m4a", "corrupt-vorbis.ogg", "corrupt-opus.opus", "empty.wav", "image.tga",
+        "unknown.bin", "video-only.mkv", "drms.m4a", "c65.wav"
+      })
+  void damagedInputEndsInPcmOrAnException(String name) throws Exception {
+    File file = TestMedia.file(name);
+    List<ThrowingSupplier> ways =
+        List.of(
+            () -> AudioSystem.getAudioInputStream(file),
+            () -> AudioSystem.getAudioInputStream(file.toURI().toURL()),
+            () ->
+                AudioSystem.getAudioInputStream(
+                    new BufferedInputStream(Files.newInputStream(file.toPath()))),
+            () ->
+                new AudioInputStream(
+                    new Warned(file.getPath()), new AudioFormat(8000f, 8, 1, true, false), -1));
+    for (ThrowingSupplier way : ways) {
+      try (AudioInputStream in = way.get()) {
+        in.readAllBytes();
+      } catch (UnsupportedAudioFileException | IOException expected) {
+        assertTrue(expected.getMessage() != null && !expected.getMessage().isEmpty());
+      }
+    }
+  }
+
+  interface ThrowingSupplier {
+    AudioInputStream get() throws Exception;
+  }
+
+  /**
+   * A damaged packet costs that packet, with a warning, and decoding goes on. (The command line
+   * is no oracle here: its muxer reorders the damaged timestamps.)
+   */
+  @Test
+  void aCorruptPacketIsSkippedWithAWarning() throws Exception {
+    File file = TestMedia.file("corrupt-flac16.flac");
+    byte[] clean = TestMedia.decoded(TestMedia.file("flac16.flac"), "s16le");
+    try (Warned in = new Warned(file.getPath())) {
+      byte[] got = in.readAllBytes();
+      // The damage starts a third into the file, in the eighth of its frames of 4608 samples.
+      int before = 7 * 4608 * 4;
+      assertArrayEquals(Arrays.copyOf(clean, before), Arrays.copyOf(got, before));
+      assertTrue(Math.abs(got.length - clean.length) < clean.length / 10, got.length + " bytes");
+      assertFalse(in.warnings.isEmpty());
+      for (String w : in.warnings) {
+        assertTrue(w.startsWith("Skipping packet. avcodec_decode_audio4 failed: -"), w);
+      }
+    }
+  }
+
+  /** A read error that is not the end of the input: a warning, then the end of the stream. */
+  @Test
+  void aConnectionCutShortEndsTheStreamWithAWarning() throws Exception {
+    byte[] wav = Files.readAllBytes(TestMedia.file("s16.wav").toPath());
+    try (ServerSocket server = new ServerSocket(0, 1, InetAddress.getLoopbackAddress())) {
+      Thread serving =
+          new Thread(
+              () -> {
+                // Announces the whole file, sends half of it and hangs up.
+                try (Socket client = server.accept()) {
+                  InputStream request = client.getInputStream();
+                  for (int n = 0; n < 4; ) {
+                    int c = request.read();
+                    n = c == '\r' || c == '\n' ? n + 1 : c < 0 ? 4 : 0;
+                  }
+                  OutputStream out = client.getOutputStream();
+                  String head =
+                      "HTTP/1.1 200 OK\r\nContent-Length: " + wav.length + "\r\n\r\n";
+                  out.write(head.getBytes(StandardCharsets.US_ASCII));
+                  out.write(wav, 0, wav.length / 2);
+                } catch (IOException ignored) {
+                  // the test fails on what the stream read
+                }
+              });
+      serving.start();
+      try (Warned in = new Warned("http://127.0.0.1:" + server.getLocalPort() + "/cut.wav")) {
+        byte[] got = in.readAllBytes();
+        byte[] all = TestMedia.decoded(TestMedia.file("s16.wav"), "s16le");
+        assertTrue(got.length < all.length, got.length + " bytes");
+        assertArrayEquals(Arrays.copyOf(all, got.length), got);
+        // The last packet, cut short, is no whole sample for the decoder either.
+        assertEquals(
+            "Failed to read packet, ending the stream: -5 (Input/output error)",
+            in.warnings.get(in.warnings.size() - 1));
+      }
+      serving.join();
+    }
+  }
+
+  @Test
+  void aStreamThatCannotBeSetUpOpensNothing() {
+    // image2 opens its own input: the release must leave that to FFmpeg.
+    UnsupportedAudioFileException e =
+        assertThrows(
+            UnsupportedAudioFileException.class,
+            () -> new FFURLInputStream(TestMedia.file("image.tga").getPath(), 0));
+    assertEquals("No stream found (index=0). (Operation not permitted)", e.getMessage());
+    IOException channels =
+        assertThrows(
+            IOException.class, () -> new FFURLInputStream(TestMedia.file("c65.wav").getPath(), 0));
+    assertEquals("Could not initialize swr context (Cannot allocate memory)", channels.getMessage());
+  }
+
+  /** A Java-fed stream whose input and buffers the test controls. */
+  static class Fed extends FFStreamInputStream {
+    Fed(InputStream in) throws IOException, UnsupportedAudioFileException {
+      super(in, 0);
+    }
+  }
+
+  /** What one read of a Java-fed stream hands over: its buffer and its count. */
+  static final class Handover {
+    ByteBuffer buffer;
+    int result;
+
+    Handover(ByteBuffer buffer, int result) {
+      this.buffer = buffer;
+      this.result = result;
+    }
+  }
+
+  private static InputStream flac() throws IOException {
+    return new ByteArrayInputStream(Files.readAllBytes(TestMedia.file("flac16.flac").toPath()));
+  }
+
+  private static final class Broken extends IOException {
+    private static final long serialVersionUID = 1L;
+
+    Broken() {
+      super("the source broke");
+    }
+  }
+
+  @Test
+  void aThrowingSourceFailsTheOpenOrTheReadWithItsOwnException() throws Exception {
+    Broken broken = new Broken();
+    IOException atOpen =
+        assertThrows(
+            IOException.class,
+            () ->
+                new Fed(flac()) {
+                  @Override
+                  protected int fillReadBuffer() throws IOException {
+                    throw broken;
+                  }
+                });
+    assertSame(broken, atOpen);
+
+    int[] reads = {0};
+    Fed later =
+        new Fed(flac()) {
+          @Override
+          protected int fillReadBuffer() throws IOException {
+            if (++reads[0] > 2) {
+              throw broken;
+            }
+            return super.fillReadBuffer();
+          }
+        };
+    // Not the end of a complete stream: the read fails, and so does every read after it.
+    IOException e = assertThrows(IOException.class, later::readAllBytes);
+    assertSame(broken, e);
+    assertThrows(IOException.class, later::read);
+    later.close();
+  }
+
+  @Test
+  void eachMisbehavingReadIsRefusedWithItsText() {
+    class Case {
+      final String text;
+      final Consumer<Handover> setup;
+
+      Case(String text, Consumer<Handover> setup) {
+        this.text = text;
+        this.setup = setup;
+      }
+    }
+    Case[] cases = {
+      new Case(
+          "Available data must not be larger than callback buffer. (Error number 1 occurred)",
+          s -> s.result = 40000),
+      new Case(
+          "Failed to get address for read buffer. (Error number 1 occurred)",
+          s -> s.buffer = ByteBuffer.allocate(32768)),
+      new Case("Failed to get read buffer. (Error number 1 occurred)", s -> s.buffer = null),
+      new Case(
+          "Available data must not be larger than read buffer. (Error number 1 occurred)",
+          s -> s.buffer = ByteBuffer.allocateDirect(100)),
+    };
+    for (Case c : cases) {
+      IOException e =
+          assertThrows(
+              IOException.class,
+              () ->
+                  new Fed(flac()) {
+                    @Override
+                    protected int fillReadBuffer() throws IOException {
+                      int n = super.fillReadBuffer();
+                      Handover s = new Handover(readBuffer, n);
+                      c.setup.accept(s);
+                      readBuffer = s.buffer;
+                      return s.result;
+                    }
+                  });
+      assertEquals(c.text, e.getMessage());
+    }
+  }
+
+  /** A URL stream whose output buffer misbehaves as set up. */
+  static class Output extends FFURLInputStream {
+    final List<String> warnings = new ArrayList<>();
+    IntUnaryOperator capacity;
+
+    Output(IntUnaryOperator capacity) throws Exception {
+      super(TestMedia.file("s16.wav").getPath(), 0);
+      this.capacity = capacity;
+    }
+
+    @Override
+    protected int setNativeBufferCapacity(int n) {
+      return capacity.applyAsInt(n);
+    }
+
+    @Override
+    protected void logWarning(String message) {
+      warnings.add(message);
+    }
+
+    int grow(int n) {
+      return super.setNativeBufferCapacity(n);
+    }
+  }
+
+  @Test
+  void aMisbehavingOutputBufferFailsTheRead() throws Exception {
+    Output[] holder = new Output[1];
+    Object[][] cases = {
+      {
+        (IntUnaryOperator) n -> 16,
+        "Native buffer is smaller than requested. (Error number 1 occurred)"
+      },
+      {
+        (IntUnaryOperator)
+            n -> {
+              holder[0].nativeBuffer = null;
+              return n;
+            },
+        "Failed to get native buffer. (Error number 1 occurred)"
+      },
+      {
+        (IntUnaryOperator)
+            n -> {
+              holder[0].nativeBuffer = ByteBuffer.allocate(n);
+              return n;
+            },
+        "Failed to get address for native buffer. (Error number 1 occurred)"
+      },
+    };
+    for (Object[] c : cases) {
+      try (Output out = new Output((IntUnaryOperator) c[0])) {
+        holder[0] = out;
+        IOException e = assertThrows(IOException.class, out::read);
+        assertEquals(c[1], e.getMessage());
+        assertThrows(IOException.class, out::read);
+      }
+    }
+    IllegalStateException refused = new IllegalStateException("no room");
+    try (Output out =
+        new Output(
+            n -> {
+              throw refused;
+            })) {
+      assertSame(refused, assertThrows(IllegalStateException.class, out::read));
+      assertEquals(
+          List.of("Failed to resize native Java buffer. -1 (Operation not permitted)"),
+          out.warnings);
+      assertThrows(IOException.class, out::read);
+    }
+  }
+
+  @Test
+  void aDeadHandleIsAnIOExceptionNotACrash() throws Exception {
+    FFURLInputStream url = new FFURLInputStream(TestMedia.file("s16.wav").getPath(), 0);
+    FFStreamInputStream fed = new Fed(flac());
+    Object[][] calls = {
+      {url, FFURLInputStream.class.getDeclaredMethod("fillNativeBuffer", long.class)},
+      {url, FFURLInputStream.class.getDeclaredMethod("isSeekable", long.class)},
+      {fed, FFStreamInputStream.class.getDeclaredMethod("fillNativeBuffer", long.class)},
+    };
+    for (Object[] c : calls) {
+      Method m = (Method) c[1];
+      m.setAccessible(true);
+      InvocationTargetException e =
+          assertThrows(InvocationTargetException.class, () -> m.invoke(c[0], 0L));
+      assertEquals(
+          "Stream handle is 0. (Invalid argument)", e.getCause().getMessage(), m.toString());
+    }
+    Method seek = FFURLInputStream.class.getDeclaredMethod("seek", long.class, long.class);
+    seek.setAccessible(true);
+    assertEquals(
+        "Stream handle is 0. (Invalid argument)",
+        assertThrows(InvocationTargetException.class, () -> seek.invoke(url, 0L, 0L))
+            .getCause()
+            .getMessage());
+    Method convert =
+        FFCodecInputStream.class.getDeclaredMethod("open", AudioFormat.class, long.class);
+    convert.setAccessible(true);
+    assertEquals(
+        "Stream handle is 0. (Invalid argument)",
+        assertThrows(
+                InvocationTargetException.class,
+                () -> convert.invoke(null, new AudioFormat(44100f, 16, 2, true, false), 0L))
+            .getCause()
+            .getMessage());
+    url.close(0);
+    fed.close(0);
+
+    url.close();
+    fed.close();
+    for (FFNativeInputStream closed : new FFNativeInputStream[] {url, fed}) {
+      assertEquals("Stream closed", assertThrows(IOException.class, closed::read).getMessage());
+      closed.close();
+    }
+    assertThrows(IOException.class, url::isSeekable);
+    assertThrows(IOException.class, () -> url.seek(0));
+    assertThrows(
+        IOException.class,
+        () -> new FFCodecInputStream(new AudioFormat(44100f, 16, 2, true, false), url));
+  }
+
+  private static long residentKb() throws IOException {
+    for (String line : Files.readAllLines(new File("/proc/self/status").toPath())) {
+      if (line.startsWith("VmRSS:")) {
+        return Long.parseLong(line.replaceAll("[^0-9]", ""));
+      }
+    }
+    throw new IOException("no VmRSS");
+  }
+
+  private static void cycle(byte[] flac) throws Exception {
+    try (FFURLInputStream in = new FFURLInputStream(TestMedia.file("mp3.mp3").getPath(), 0)) {
+      in.read(new byte[4096]);
+    }
+    try (FFStreamInputStream in = new Fed(new ByteArrayInputStream(flac));
+        FFCodecInputStream converted =
+            new FFCodecInputStream(new AudioFormat(22050f, 24, 1, true, true), in)) {
+      converted.read(new byte[4096]);
+    }
+  }
+
+  /** The sanitizer build shows a leak by itself; here the process must not grow with them. */
+  @Test
+  void aThousandCyclesLeaveNothingBehind() throws Exception {
+    byte[] flac = Files.readAllBytes(TestMedia.file("flac16.flac").toPath());
+    for (int i = 0; i < 100; i++) {
+      cycle(flac);
+    }
+    System.gc();
+    long before = residentKb();
+    for (int i = 0; i < 1000; i++) {
+      cycle(flac);
+    }
+    System.gc();
+    long grown = residentKb() - before;
+    // AddressSanitizer keeps freed memory in quarantine; its leak check runs at exit instead.
+    String preload = System.getenv("LD_PRELOAD");
+    if (preload == null || !preload.contains("libasan")) {
+      assertTrue(grown < 64 * 1024, "grew by " + grown + " kB");
+    }
+  }
+}
