@@ -3,6 +3,7 @@
 
 #include "audio_fixture.h"
 #include "audio_volume_object.h"
+#include "command_loop.h"
 #include "command_table.h"
 
 namespace {
@@ -37,13 +38,16 @@ TEST_F(SourceList, ListsTheActiveSourcesOfTheFlowWithTheDefaultMarked) {
   }
   winsim::setDefaultAudioEndpoint(eRender, eConsole, endpointId(eRender, 3));
 
+  // Through the command loop, as the peer sends it.
+  commandClient->write("listWindowsSourceOut");
   startLog();
-  handleCommand("listWindowsSourceOut");
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            "Requested Audio Output sources", "Amount of devices: 2",
-                            "Collecting device number: 0", "Collecting device number: 1",
-                            "Found Audio output: " + speakers, "Found Audio output: " + headset,
-                            "Done returning audio source out objects"}));
+  EXPECT_TRUE(commandLoopStep());
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{
+                "Incoming message: listWindowsSourceOut|", "Requested Audio Output sources",
+                "Amount of devices: 2", "Collecting device number: 0",
+                "Collecting device number: 1", "Found Audio output: " + speakers,
+                "Found Audio output: " + headset, "Done returning audio source out objects"}));
   EXPECT_EQ(nextEvent(), "0101-[" + element(false, "Speakers", speakers, "1.000000", false) + "," +
                              element(true, "Headset", headset, "0.420000", true) + ",]\n");
   EXPECT_EQ(ids(outputSources), (std::vector<std::string>{speakers, headset}));

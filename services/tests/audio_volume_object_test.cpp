@@ -5,6 +5,7 @@
 
 #include "audio_fixture.h"
 #include "audio_volume_object.h"
+#include "command_loop.h"
 #include "command_table.h"
 
 namespace {
@@ -25,7 +26,8 @@ TEST_F(SourceEvents, OwnAndOutsideChangesGiveAVolumeAndAMuteEvent) {
   std::string id = narrow(speakers);
   list("listWindowsSourceOut");
 
-  handleCommand("volAudio: 050" + id);           // through this process
+  commandClient->write("volAudio: 050" + id);  // through this process's command loop
+  EXPECT_TRUE(commandLoopStep());
   winsim::setAudioEndpointMute(speakers, true);  // another program
   winsim::setAudioEndpointVolume(speakers, 1.0f);
   winsim::setAudioEndpointVolume(speakers, 0.0f);
