@@ -10,7 +10,12 @@ using VARTYPE = unsigned short;
 constexpr VARTYPE VT_EMPTY = 0;
 constexpr VARTYPE VT_LPWSTR = 31;
 
-// Only the members that the simulated properties use; the union has the platform's size.
+struct BLOB {
+  ULONG cbSize;
+  BYTE* pBlobData;
+};
+
+// Only a few of the platform's members; the union has the platform's size.
 struct PROPVARIANT {
   VARTYPE vt;
   WORD wReserved1;
@@ -20,10 +25,7 @@ struct PROPVARIANT {
     LPWSTR pwszVal;  // VT_LPWSTR, allocated with CoTaskMemAlloc
     ULONG ulVal;
     double dblVal;
-    struct {
-      void* pvRecord;
-      void* pRecInfo;
-    } brecVal;
+    BLOB blob;
   };
 };
 using REFPROPVARIANT = const PROPVARIANT&;
