@@ -1,6 +1,7 @@
 // The audio commands against the null sinks and sources of the build's own PulseAudio daemon,
 // held against what the platform lists to the peer itself. Wine stubs the volume values and
 // never notifies, so volumes and events are the host tests' part.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -120,11 +121,16 @@ TEST_F(AudioTest, AnUnknownIdGivesTheWrongIdLines) {
   const std::vector<std::string> ids = listedIds(list(kFlows[0]));
   ASSERT_FALSE(ids.empty());
   // Wine refuses every id it does not know with E_INVALIDARG: a listed id with a line feed (as
-  // winsim does) and one of the platform's form (where Windows documents E_NOTFOUND).
+  // winsim does), one in lower case (ids are compared exactly), and an unknown one of the
+  // platform's form (where Windows documents E_NOTFOUND, as winsim answers).
   const std::vector<std::string> expected = {kWrongId + std::string("-2147024809"), "Error:87",
                                              kLookupFailure};
+  std::string lowered = ids[0];
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_NE(lowered, ids[0]);
   for (const std::string& id :
-       {ids[0] + "\n", std::string("{0.0.0.00000000}.{00000000-0000-0000-0000-000000000000}")}) {
+       {ids[0] + "\n", lowered,
+        std::string("{0.0.0.00000000}.{00000000-0000-0000-0000-000000000000}")}) {
     SCOPED_TRACE(id);
     const size_t from = services_.out().size();
     send("volAudio: 050" + id);

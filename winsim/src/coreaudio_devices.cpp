@@ -299,19 +299,10 @@ Audio& audio() {
   return *instance;
 }
 
-bool sameEndpointId(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 AudioEndpoint* findEndpoint(Audio& a, std::u16string_view id) {
   if (id.empty()) return nullptr;
   for (AudioEndpoint& endpoint : a.endpoints) {
-    if (sameEndpointId(endpoint.id, id)) return &endpoint;
+    if (endpoint.id == id) return &endpoint;
   }
   return nullptr;
 }
@@ -350,7 +341,7 @@ void deliverNotifications(Audio* a) {
     a->delivering = true;
     std::vector<std::uint64_t> numbers;
     for (const Registration& registration : a->registrations) {
-      if (sameEndpointId(registration.endpoint, notification.endpoint)) {
+      if (registration.endpoint == notification.endpoint) {
         numbers.push_back(registration.number);
       }
     }

@@ -44,8 +44,6 @@ struct Audio {
 // Made on first use, with its delivery thread; never destroyed.
 Audio& audio();
 
-// Endpoint ids compare without regard to ASCII case.
-bool sameEndpointId(std::u16string_view a, std::u16string_view b);
 // Under the audio lock; nullptr when there is no such endpoint.
 AudioEndpoint* findEndpoint(Audio& a, std::u16string_view id);
 // Under the audio lock: queues a notification of the endpoint's current state for every

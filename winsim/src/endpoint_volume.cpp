@@ -230,7 +230,7 @@ int audioCallbackCount(const std::u16string& id) {
   std::lock_guard guard(a.mutex);
   int count = 0;
   for (const detail::Registration& registration : a.registrations) {
-    if (detail::sameEndpointId(registration.endpoint, id)) ++count;
+    if (registration.endpoint == id) ++count;
   }
   return count;
 }

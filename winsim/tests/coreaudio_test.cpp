@@ -14,6 +14,7 @@ namespace {
 const std::u16string speakers = u"{0.0.0.00000000}.{11111111-1111-4111-8111-111111111111}";
 const std::u16string headset = u"{0.0.0.00000000}.{22222222-2222-4222-8222-222222222222}";
 const std::u16string hdmi = u"{0.0.0.00000000}.{33333333-3333-4333-8333-333333333333}";
+const std::u16string lettered = u"{0.0.0.00000000}.{aaaaaaaa-0000-4000-8000-000000000000}";
 const std::u16string microphone = u"{0.0.1.00000000}.{44444444-4444-4444-8444-444444444444}";
 
 class CoreAudio : public ::testing::Test {
@@ -25,6 +26,7 @@ class CoreAudio : public ::testing::Test {
     winsim::addAudioEndpoint({microphone, eCapture, u"Microphone"});
     winsim::addAudioEndpoint({headset, eRender, std::nullopt, DEVICE_STATE_ACTIVE, 1.0f, true});
     winsim::addAudioEndpoint({hdmi, eRender, u"HDMI", DEVICE_STATE_UNPLUGGED});
+    winsim::addAudioEndpoint({lettered, eCapture, u"Line in", DEVICE_STATE_DISABLED});
     void* object = nullptr;
     EXPECT_EQ(CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
                                IID_IMMDeviceEnumerator, &object),
@@ -118,12 +120,8 @@ TEST_F(CoreAudio, FriendlyNameIsATaskMemoryStringOrEmpty) {
 }
 
 TEST_F(CoreAudio, GetDeviceFindsEveryStateAndRefusesUnknownIds) {
-  // Ids compare without case, as under Wine; a device of any state is found.
-  std::u16string upper = hdmi;
-  for (char16_t& c : upper) {
-    if (c >= u'a' && c <= u'f') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  IMMDevice* found = device(upper);
+  // A device of any state is found.
+  IMMDevice* found = device(hdmi);
   DWORD state = 0;
   found->GetState(&state);
   EXPECT_EQ(state, DEVICE_STATE_UNPLUGGED);
@@ -139,6 +137,8 @@ TEST_F(CoreAudio, GetDeviceFindsEveryStateAndRefusesUnknownIds) {
   };
   const Case cases[] = {
       {u"{0.0.0.00000000}.{99999999-9999-4999-8999-999999999999}", E_NOTFOUND},
+      // Compared exactly, as under Wine.
+      {u"{0.0.0.00000000}.{AAAAAAAA-0000-4000-8000-000000000000}", E_NOTFOUND},
       {speakers + u"\n", E_INVALIDARG},
       {u"", E_INVALIDARG},
       {u"garbage", E_INVALIDARG},

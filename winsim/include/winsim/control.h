@@ -161,9 +161,10 @@ void setUiAutomationRegistered(bool registered);
 // ---- Core Audio -------------------------------------------------------------------------------
 
 // One audio endpoint of the machine. Ids have the platform's form: "{0.0.0.00000000}.{GUID}" for
-// a render endpoint, "{0.0.1.00000000}.{GUID}" for a capture endpoint; GetDevice compares them
-// without regard to ASCII case, and refuses an id of another form with E_INVALIDARG (as Wine
-// refuses every unknown id) and an unknown id of this form with E_NOTFOUND.
+// a render endpoint, "{0.0.1.00000000}.{GUID}" for a capture endpoint. GetDevice compares them
+// exactly, as Wine does, and refuses an id of another form with E_INVALIDARG (as Wine refuses
+// every id it does not know) and an unknown id of this form with E_NOTFOUND, as Windows
+// documents.
 struct AudioEndpoint {
   std::u16string id;
   EDataFlow flow = eRender;
