@@ -91,8 +91,10 @@ TEST_F(AudioTest, ListsBothFlowsWithTheirIdsEscapedNamesAndDefaults) {
       EXPECT_EQ(services_.out().count(flow.foundLine + id), 1u) << id;
     }
   }
-  // The daemon's sink named with a quotation mark and a backslash.
+  // The daemon's sink named with a quotation mark and a backslash, and the one whose curly
+  // quotes, section sign and bullet the OEM code page renders as quotes and control bytes.
   EXPECT_EQ(countOf(outputs, R"("deviceName":"Quote\"Back\\slash")"), 1u) << outputs;
+  EXPECT_EQ(countOf(outputs, R"("deviceName":"\"Studio\" \u0015 \u0007")"), 1u) << outputs;
 }
 
 TEST_F(AudioTest, ListedIdsAreAcceptedBackByTheSourceCommands) {

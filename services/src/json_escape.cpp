@@ -1,29 +1,43 @@
 #include "json_escape.h"
 
-#include <type_traits>
-
 #include "text_helpers.h"
 
 namespace {
 
-// A raw control character would make the payload unreadable JSON: each becomes \u00XX, after
-// the other escaping, so nothing else changes.
 template <class Char>
-std::basic_string<Char> escapeControlCharacters(const std::basic_string<Char>& text) {
+void appendUnicodeEscape(std::basic_string<Char>& text, unsigned code) {
   static const char hex[] = "0123456789ABCDEF";
-  std::basic_string<Char> result;
+  for (char c : {'\\', 'u', '0', '0', hex[(code >> 4) & 0xF], hex[code & 0xF]}) {
+    text += static_cast<Char>(c);
+  }
+}
+
+// A raw control byte would make the payload unreadable JSON: each becomes \u00XX, after the
+// other escaping, so nothing else changes.
+std::string escapeControlCharacters(const std::string& text) {
+  std::string result;
   result.reserve(text.size());
-  for (Char c : text) {
-    auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+  for (char c : text) {
+    auto unit = static_cast<unsigned char>(c);
     if (unit < 0x20) {
-      for (char escape : {'\\', 'u', '0', '0', hex[unit >> 4], hex[unit & 0xF]}) {
-        result += static_cast<Char>(escape);
-      }
+      appendUnicodeEscape(result, unit);
     } else {
       result += c;
     }
   }
   return result;
+}
+
+// The one byte below 0x80 that the OEM conversion makes of a unit, or -1 when it makes another:
+// a character of its own, a multi-byte one, or a substitute that needs no escaping.
+int oemAsciiByte(WCHAR unit) {
+  if (unit < 0x80) return unit;
+  char bytes[4] = {};
+  if (WideCharToMultiByte(CP_OEMCP, 0, &unit, 1, bytes, sizeof bytes, nullptr, nullptr) != 1) {
+    return -1;
+  }
+  auto converted = static_cast<unsigned char>(bytes[0]);
+  return converted < 0x80 ? converted : -1;
 }
 
 }  // namespace
@@ -40,12 +54,20 @@ std::string escapeWindowTitle(std::string title) {
 }
 
 std::basic_string<WCHAR> escapeSourceName(std::basic_string<WCHAR> name) {
-  // One pass gives what the title's two replacements give: neither rescans what it inserted.
   std::basic_string<WCHAR> escaped;
   escaped.reserve(name.size());
   for (WCHAR unit : name) {
-    if (unit == '\\' || unit == '"') escaped += static_cast<WCHAR>('\\');
-    escaped += unit;
+    // By what the conversion makes of the unit: its best-fit substitute of a curly quote is a
+    // quote, and of a symbol such as U+00A7 a control byte of the code page.
+    int converted = oemAsciiByte(unit);
+    if (converted == '\\' || converted == '"') {
+      escaped += static_cast<WCHAR>('\\');
+      escaped += unit;
+    } else if (converted >= 0 && converted < 0x20) {
+      appendUnicodeEscape(escaped, static_cast<unsigned>(converted));
+    } else {
+      escaped += unit;
+    }
   }
-  return escapeControlCharacters(escaped);
+  return escaped;
 }

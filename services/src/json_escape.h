@@ -12,6 +12,9 @@ std::string escapeImagePath(std::string path);
 // Backslashes doubled, then a backslash put before every double quote.
 std::string escapeWindowTitle(std::string title);
 
-// The same as a title, in UTF-16: escaped before the conversion to a code page, where a second
-// byte of a double-byte character can equal a backslash and must stay as it is.
+// A source name escaped as a title is (backslashes and quotes preceded by a backslash, control
+// characters as \u00XX), in UTF-16 before the conversion to the OEM code page: a second byte of
+// a double-byte character can equal a backslash and stays as it is. Each character is escaped
+// by the byte the conversion makes of it, so a best-fit substitute that is a quote, a backslash
+// or a control byte is escaped too.
 std::basic_string<WCHAR> escapeSourceName(std::basic_string<WCHAR> name);

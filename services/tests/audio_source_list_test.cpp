@@ -103,12 +103,15 @@ TEST_F(SourceList, TheDefaultIsJudgedForTheConsoleRole) {
 
 TEST_F(SourceList, NamesAreEscapedAsTitlesAreAndConvertedToTheOemCodePage) {
   // Quote, backslash and a tab; é is 0x82 in code page 437, the euro sign is not in it.
-  std::string id = narrow(addSource(eRender, u"Quote\"Back\\slash\tCaf\u00e9 \u20ac"));
+  std::string plain = narrow(addSource(eRender, u"Quote\"Back\\slash\tCaf\u00e9 \u20ac"));
+  // The conversion's best fit makes quotes of curly quotes and control bytes of § and •.
+  std::string fitted = narrow(addSource(eRender, u"\u201cStudio\u201d \u00a7 \u2022 \uff3c"));
   handleCommand("listWindowsSourceOut");
-  EXPECT_EQ(nextEvent(),
-            "0101-[" +
-                element(true, "Quote\\\"Back\\\\slash\\u0009Caf\x82 ?", id, "1.000000", false) +
-                ",]\n");
+  EXPECT_EQ(
+      nextEvent(),
+      "0101-[" + element(true, "Quote\\\"Back\\\\slash\\u0009Caf\x82 ?", plain, "1.000000", false) +
+          "," + element(false, "\\\"Studio\\\" \\u0015 \\u0007 \\\\", fitted, "1.000000", false) +
+          ",]\n");
 }
 
 TEST_F(SourceList, ASourceThatCannotBeReadFullyKeepsItsStartingValues) {
