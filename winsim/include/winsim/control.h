@@ -14,7 +14,9 @@
 namespace winsim {
 
 // Back to an empty machine: no pipes, windows or processes, no foreground window, the cursor at
-// (0,0) on a 1920x1080 screen, COM counts zero, nothing recorded, no fault armed, real sleeps.
+// (0,0) on a 1920x1080 screen, COM counts zero, nothing recorded, no fault armed, real sleeps; no
+// audio endpoints or callbacks (a notification under way is waited for), the media platform not
+// started and no media waits.
 void reset();
 
 // ---- Named pipes ------------------------------------------------------------------------------
@@ -201,6 +203,16 @@ int audioCallbackCount(const std::u16string& id);
 void waitForAudioNotifications();
 // The thread that delivers the notifications.
 std::thread::id audioNotificationThread();
+
+// In the trace, these calls show as "CoCreateInstance(MMDeviceEnumerator)",
+// "EnumAudioEndpoints(0,0x1)" (flow, state mask), "GetDefaultAudioEndpoint(0,0)" (flow, role),
+// "GetDevice(<id>)", "GetCount", "Item(0)", "Activate(IAudioEndpointVolume)",
+// "OpenPropertyStore(0)", "GetValue(FriendlyName)", "GetId", "GetMasterVolumeLevelScalar",
+// "SetMasterVolumeLevelScalar(0.419999987,null)" (the float to nine digits; "context" where one
+// was passed), "GetMute", "SetMute(1,null)", "RegisterControlChangeNotify",
+// "UnregisterControlChangeNotify", "MFCreateMediaSession",
+// "QueryInterface(IMFMediaEventGenerator)" and "BeginGetEvent"; their objects' last release as
+// "Release(IMMDevice)" and the like.
 
 // ---- Media Foundation -------------------------------------------------------------------------
 
