@@ -1,6 +1,6 @@
 // Speed and footprint of LarkspindleServices.exe seen from a peer on its real pipes: the
-// "requestMouseLocation" round trip, a burst of commands sent back to back, and the process's
-// CPU time and memory while it idles.
+// "requestMouseLocation" and "listWindowsSourceOut" round trips, a burst of commands sent back to
+// back, and the process's CPU time and memory while it idles.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,11 +21,13 @@ using lark::peer::milliseconds;
 using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr char kRoundTripCommand[] = "requestMouseLocation";
+constexpr char kListCommand[] = "listWindowsSourceOut";
 constexpr milliseconds kStartTimeout{20000};
 constexpr milliseconds kReplyTimeout{5000};
 
 struct Settings {
   int roundTrips = 1000;
+  int listRoundTrips = 200;
   int burst = 10000;
   int idleSeconds = 10;
 };
@@ -35,6 +37,7 @@ Settings parse(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const int value = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--round-trips") == 0) s.roundTrips = std::max(value, 1);
+    if (std::strcmp(argv[i], "--list-round-trips") == 0) s.listRoundTrips = std::max(value, 1);
     if (std::strcmp(argv[i], "--burst") == 0) s.burst = std::max(value, 1);
     if (std::strcmp(argv[i], "--idle-seconds") == 0) s.idleSeconds = std::max(value, 1);
   }
@@ -47,12 +50,14 @@ double percentile(const std::vector<double>& sorted, double p) {
   return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
 }
 
-bool roundTrips(lark::peer::PipePeer& peer, int count, const char* label) {
+// `count` commands, each sent once the reply (with this code) to the one before has come.
+bool roundTrips(lark::peer::PipePeer& peer, int count, const char* label,
+                const char* command = kRoundTripCommand, const char* replyCode = "0103-") {
   std::vector<double> times;
   times.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const auto start = Clock::now();
-    if (!peer.commands.send(kRoundTripCommand) || !peer.events.take("0103-", kReplyTimeout)) {
+    if (!peer.commands.send(command) || !peer.events.take(replyCode, kReplyTimeout)) {
       std::printf("round trip %d: no reply within %lld ms\n", i,
                   static_cast<long long>(kReplyTimeout.count()));
       return false;
@@ -61,7 +66,7 @@ bool roundTrips(lark::peer::PipePeer& peer, int count, const char* label) {
   }
   std::sort(times.begin(), times.end());
   std::printf("%s \"%s\" (%d): median %.3f ms, p99 %.3f ms, min %.3f ms, max %.3f ms\n", label,
-              kRoundTripCommand, count, percentile(times, 50), percentile(times, 99), times.front(),
+              command, count, percentile(times, 50), percentile(times, 99), times.front(),
               times.back());
   return true;
 }
@@ -159,6 +164,11 @@ int main(int argc, char** argv) {
   // Warms up Wine's first calls (the desktop, the cursor) before anything is timed.
   int status = roundTrips(peer, 20, "warm-up") ? 0 : 1;
   if (status == 0) status = roundTrips(peer, settings.roundTrips, "round trip") ? 0 : 1;
+  // Each listing also replaces the watchers of the one before; Wine sends no volume events.
+  if (status == 0) status = roundTrips(peer, 5, "warm-up", kListCommand, "0101-") ? 0 : 1;
+  if (status == 0) {
+    status = roundTrips(peer, settings.listRoundTrips, "round trip", kListCommand, "0101-") ? 0 : 1;
+  }
   if (status == 0) burst(peer, settings.burst);
   if (status == 0) {
     idle(services.handle(), settings.idleSeconds);

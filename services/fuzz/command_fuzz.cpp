@@ -8,6 +8,7 @@
 
 #include <winsim/control.h>
 
+#include "audio_volume_object.h"
 #include "command_loop.h"
 #include "event_pipe.h"
 
@@ -28,6 +29,15 @@ void setUpDesktop() {
   player.title = u"song";
   player.processId = 20;
   winsim::setForegroundWindow(winsim::addWindow(player));
+
+  // Sources whose ids the seeds name, one with a name that needs escaping.
+  const std::u16string speakers = u"{0.0.0.00000000}.{00000001-0000-4000-8000-000000000000}";
+  const std::u16string microphone = u"{0.0.1.00000000}.{00000002-0000-4000-8000-000000000000}";
+  winsim::addAudioEndpoint(
+      {speakers, eRender, u"Speakers \"1\" \\ \t", DEVICE_STATE_ACTIVE, 0.42f});
+  winsim::addAudioEndpoint({microphone, eCapture, u"Microphone"});
+  winsim::setDefaultAudioEndpoint(eRender, speakers);
+  winsim::setDefaultAudioEndpoint(eCapture, microphone);
 }
 
 }  // namespace
@@ -54,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   command->write(text);
   while (commandLoopStep()) {
   }
+  // No watcher of this input outlives it, nor does a notification under way.
+  releaseAudioSources(outputSources);
+  releaseAudioSources(inputSources);
+  winsim::waitForAudioNotifications();
   while (events->read()) {
   }
   return 0;

@@ -1,17 +1,14 @@
 #include "audio_services.h"
 
-#include "list_payload.h"
+#include "audio_endpoints.h"
 
+// The three globals in the order of start-up, one translation unit so that the order holds;
+// destroyed in the reverse order.
 AudioServices audioServices;
+AudioSourceList outputSources;
+AudioSourceList inputSources;
 
-std::string AudioServices::listAudioSources(int, HANDLE) { return ListPayload().close(); }
-
-void AudioServices::setSourceMute(bool, std::string) {}
-
-void AudioServices::toggleSourceMute(std::string) {}
-
-void AudioServices::setDefaultVolume(int, int) {}
-
-void AudioServices::setSourceVolume(int, std::string) {}
-
-void AudioServices::incSourceVolume(int, std::string) {}
+IMMDevice* AudioServices::getDefaultDevice(int flow) {
+  CoInitialize(nullptr);
+  return defaultConsoleEndpoint(static_cast<EDataFlow>(flow));
+}

@@ -25,18 +25,25 @@ struct Command {
 
 bool runForceClose(std::string_view) { forceClose(); }
 
+// The reply first, then the ids of the new watchers.
+void listSources(int flow, AudioSourceList& sources, std::string_view code,
+                 std::string_view foundLine) {
+  sendEventMessage(eventPipe, code, audioServices.listAudioSources(flow, sources, eventPipe));
+  for (const std::unique_ptr<AudioVolumeObject>& watcher : sources) {
+    logLine(std::string(foundLine) + watcher->getId());
+  }
+}
+
 bool runListSourcesOut(std::string_view) {
   logLine("Requested Audio Output sources");
-  sendEventMessage(eventPipe, "0101-", audioServices.listAudioSources(0, eventPipe));
-  // "Found Audio output: " and each id of outputSources, once the audio side lists sources.
+  listSources(0, outputSources, "0101-", "Found Audio output: ");
   logLine("Done returning audio source out objects");
   return true;
 }
 
 bool runListSourcesIn(std::string_view) {
   logLine("Requested Audio Input sources");
-  sendEventMessage(eventPipe, "0102-", audioServices.listAudioSources(1, eventPipe));
-  // "Found Audio input: " and each id of inputSources, once the audio side lists sources.
+  listSources(1, inputSources, "0102-", "Found Audio input: ");
   logLine("Done returning audio source in objects");
   return true;
 }

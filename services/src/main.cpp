@@ -1,6 +1,7 @@
 // LarkspindleServices: the desktop services behind the two named pipes.
 #include <thread>
 
+#include "audio_services.h"
 #include "command_loop.h"
 #include "event_pipe.h"
 #include "foreground_watcher.h"
@@ -11,6 +12,6 @@ int main() {
   std::thread foregroundWatcher(watchForegroundApplication);
   std::thread commandConnector(connectCommandPipe);
   std::thread eventConnector(connectEventPipe);
-  // The audio side's one-time set-up, audioServices.setupServices(eventPipe), runs here.
+  audioServices.setupServices(eventPipe);
   runCommandLoop();
 }

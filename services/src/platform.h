@@ -15,6 +15,16 @@
 #include <psapi.h>
 #include <objbase.h>
 
+// mingw-w64's Media Foundation headers and endpointvolume.h define the same types apart, so a
+// source file sees one or the other: the media session's defines LARK_MEDIA_FOUNDATION.
+#ifdef LARK_MEDIA_FOUNDATION
+#include <mfidl.h>
+#else
+#include <mmdeviceapi.h>
+#include <endpointvolume.h>
+#include <functiondiscoverykeys_devpkey.h>
+#endif
+
 #include "uia_client.h"
 #else
 #include <winsim/win32.h>

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "audio_volume_object.h"
 #include "event_pipe.h"
 
 void ServicesTest::SetUp() {
@@ -10,6 +11,10 @@ void ServicesTest::SetUp() {
 }
 
 void ServicesTest::TearDown() {
+  // No watcher outlives its test; a notification under way ends before the pipes go.
+  releaseAudioSources(outputSources);
+  releaseAudioSources(inputSources);
+  winsim::waitForAudioNotifications();
   if (capturing) ::testing::internal::GetCapturedStdout();
   commandClient.reset();
   eventClient.reset();

@@ -1,18 +1,11 @@
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
-#include "state.h"
+#include "com_object.h"
+#include "coreaudio_state.h"
 
 namespace winsim::detail {
 namespace {
-
-// Objects count as live, and their last release is traced, only within the reset() generation
-// that made them: an object leaked by an earlier test does not disturb a later one.
-std::atomic<int> liveObjects{0};
-std::atomic<int> generation{0};
-
-HRESULT faultResult(DWORD error) { return error != 0 ? static_cast<HRESULT>(error) : E_FAIL; }
 
 std::string guidText(const GUID& guid) {
   char text[40];
@@ -22,49 +15,6 @@ std::string guidText(const GUID& guid) {
                 guid.Data4[6], guid.Data4[7]);
   return text;
 }
-
-// IUnknown for one simulated interface: the count starts at 1, the object deletes itself at 0.
-template <class Interface>
-class Simulated : public Interface {
- public:
-  Simulated(const IID& iid, const char* name) : iid_(iid), name_(name) { liveObjects.fetch_add(1); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(count_.fetch_add(1) + 1); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    long after = count_.fetch_sub(1) - 1;
-    if (after != 0) return static_cast<ULONG>(after < 0 ? 0 : after);
-    {
-      Machine& m = machine();
-      std::lock_guard guard(m.mutex);
-      // An object left over from before a reset stays out of the new trace and count.
-      if (generation_ == generation.load()) {
-        trace(m, std::string("Release(") + name_ + ")");
-        liveObjects.fetch_sub(1);
-      }
-    }
-    delete this;
-    return 0;
-  }
-
- protected:
-  virtual ~Simulated() = default;
-
- private:
-  std::atomic<long> count_{1};
-  int generation_ = generation.load();
-  const IID& iid_;
-  const char* name_;
-};
 
 class Element final : public Simulated<IUIAutomationElement> {
  public:
@@ -163,20 +113,27 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD, REFIID i
   Machine& m = machine();
   std::lock_guard guard(m.mutex);
   bool automation = clsid == CLSID_CUIAutomation;
-  trace(m,
-        "CoCreateInstance(" + (automation ? std::string("CUIAutomation") : guidText(clsid)) + ")");
+  bool devices = clsid == CLSID_MMDeviceEnumerator;
+  trace(m, "CoCreateInstance(" +
+               (automation ? std::string("CUIAutomation")
+                : devices  ? std::string("MMDeviceEnumerator")
+                           : guidText(clsid)) +
+               ")");
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (m.comInit.find(std::this_thread::get_id()) == m.comInit.end()) return CO_E_NOTINITIALIZED;
   if (std::optional<DWORD> error = takeFault(m, winsim::Call::CoCreateInstance)) {
     return faultResult(*error);
   }
+  if (devices) return createDeviceEnumerator(outer, iid, object);
   if (!automation || !m.uiaRegistered) return REGDB_E_CLASSNOTREG;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
   if (!(iid == IID_IUnknown || iid == IID_IUIAutomation)) return E_NOINTERFACE;
   *object = static_cast<IUIAutomation*>(new Automation);  // released by the caller
   return S_OK;
 }
+
+LPVOID WINAPI CoTaskMemAlloc(std::size_t size) { return std::malloc(size); }
 
 void WINAPI CoTaskMemFree(LPVOID memory) { std::free(memory); }
 

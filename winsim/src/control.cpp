@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "coreaudio_state.h"
 #include "state.h"
 
 namespace winsim::detail {
@@ -33,6 +34,9 @@ namespace winsim {
 using detail::Machine;
 
 void reset() {
+  // First, unlocked: they wait for a notification under way and release our code's objects.
+  detail::resetCoreAudio();
+  detail::resetMediaFoundation();
   Machine& m = detail::machine();
   std::lock_guard guard(m.mutex);
   detail::resetPipes(m);

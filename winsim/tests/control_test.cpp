@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_callbacks.h"
 #include "winsim/control.h"
 
 namespace {
@@ -33,8 +34,27 @@ class Faults : public ::testing::Test {
                      &object);
     uia = static_cast<IUIAutomation*>(object);
     uia->ElementFromHandle(target, &element);
+
+    winsim::addAudioEndpoint({endpointId, eRender, u"Speakers"});
+    winsim::setDefaultAudioEndpoint(eRender, endpointId);
+    winsim::setMediaFoundationStarted(true);
+    CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
+                     IID_IMMDeviceEnumerator, &object);
+    devices = static_cast<IMMDeviceEnumerator*>(object);
+    devices->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &collection);
+    devices->GetDevice(endpointId, &device);
+    device->OpenPropertyStore(STGM_READ, &store);
+    device->Activate(IID_IAudioEndpointVolume, CLSCTX_INPROC_SERVER, nullptr, &object);
+    volume = static_cast<IAudioEndpointVolume*>(object);
+    MFCreateMediaSession(nullptr, &session);
   }
   void TearDown() override {
+    session->Release();
+    volume->Release();
+    store->Release();
+    device->Release();
+    collection->Release();
+    devices->Release();
     element->Release();
     uia->Release();
     CoUninitialize();
@@ -44,6 +64,24 @@ class Faults : public ::testing::Test {
     bool failed;
     DWORD error;  // the last error, or the HRESULT of a COM call
   };
+
+  // An out pointer that a failed call must clear; opaque to the optimiser.
+  template <class T>
+  static T* notMade() {
+    static volatile std::uintptr_t bits = 1;
+    return reinterpret_cast<T*>(bits);
+  }
+
+  // A call that makes an object: released when made, null when the call failed.
+  template <class T>
+  static Outcome made(HRESULT hr, T* object) {
+    if (SUCCEEDED(hr)) {
+      object->Release();
+    } else {
+      EXPECT_EQ(object, nullptr);
+    }
+    return {FAILED(hr), static_cast<DWORD>(hr)};
+  }
 
   Outcome run(winsim::Call call) {
     auto win32 = [](bool failed) { return Outcome{failed, failed ? GetLastError() : 0}; };
@@ -113,6 +151,89 @@ class Faults : public ::testing::Test {
       }
       case winsim::Call::SetFocus:
         return com(element->SetFocus());
+      case winsim::Call::EnumAudioEndpoints: {
+        IMMDeviceCollection* out = notMade<IMMDeviceCollection>();
+        HRESULT hr = devices->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &out);
+        return made(hr, out);
+      }
+      case winsim::Call::GetDefaultAudioEndpoint: {
+        IMMDevice* out = notMade<IMMDevice>();
+        HRESULT hr = devices->GetDefaultAudioEndpoint(eRender, eConsole, &out);
+        return made(hr, out);
+      }
+      case winsim::Call::GetDevice: {
+        IMMDevice* out = notMade<IMMDevice>();
+        HRESULT hr = devices->GetDevice(endpointId, &out);
+        return made(hr, out);
+      }
+      case winsim::Call::GetCount: {
+        UINT count = 0;
+        return com(collection->GetCount(&count));
+      }
+      case winsim::Call::Item: {
+        IMMDevice* out = notMade<IMMDevice>();
+        HRESULT hr = collection->Item(0, &out);
+        return made(hr, out);
+      }
+      case winsim::Call::Activate: {
+        void* out = notMade<void>();
+        HRESULT hr =
+            device->Activate(IID_IAudioEndpointVolume, CLSCTX_INPROC_SERVER, nullptr, &out);
+        return made(hr, static_cast<IAudioEndpointVolume*>(out));
+      }
+      case winsim::Call::OpenPropertyStore: {
+        IPropertyStore* out = notMade<IPropertyStore>();
+        HRESULT hr = device->OpenPropertyStore(STGM_READ, &out);
+        return made(hr, out);
+      }
+      case winsim::Call::GetValue: {
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        HRESULT hr = store->GetValue(PKEY_Device_FriendlyName, &value);
+        PropVariantClear(&value);
+        return com(hr);
+      }
+      case winsim::Call::GetId: {
+        LPWSTR id = reinterpret_cast<LPWSTR>(1);
+        HRESULT hr = device->GetId(&id);
+        if (SUCCEEDED(hr)) CoTaskMemFree(id);
+        if (FAILED(hr)) {
+          EXPECT_EQ(id, nullptr);
+        }
+        return com(hr);
+      }
+      case winsim::Call::GetMasterVolumeLevelScalar: {
+        float level = 0;
+        return com(volume->GetMasterVolumeLevelScalar(&level));
+      }
+      case winsim::Call::SetMasterVolumeLevelScalar:
+        return com(volume->SetMasterVolumeLevelScalar(0.5f, nullptr));
+      case winsim::Call::GetMute: {
+        BOOL muted = FALSE;
+        return com(volume->GetMute(&muted));
+      }
+      case winsim::Call::SetMute:
+        return com(volume->SetMute(TRUE, nullptr));
+      case winsim::Call::RegisterControlChangeNotify: {
+        HRESULT hr = volume->RegisterControlChangeNotify(&volumeCallback);
+        if (SUCCEEDED(hr)) volume->UnregisterControlChangeNotify(&volumeCallback);
+        return com(hr);
+      }
+      case winsim::Call::MFCreateMediaSession: {
+        IMFMediaSession* out = notMade<IMFMediaSession>();
+        HRESULT hr = MFCreateMediaSession(nullptr, &out);
+        return made(hr, out);
+      }
+      case winsim::Call::MediaSessionQueryInterface: {
+        void* out = notMade<void>();
+        HRESULT hr = session->QueryInterface(IID_IMFMediaEventGenerator, &out);
+        return made(hr, static_cast<IMFMediaEventGenerator*>(out));
+      }
+      case winsim::Call::BeginGetEvent: {
+        HRESULT hr = session->BeginGetEvent(&asyncCallback, nullptr);
+        winsim::completeMediaEventWait();
+        return com(hr);
+      }
     }
     return {false, 0};
   }
@@ -122,6 +243,16 @@ class Faults : public ::testing::Test {
   std::optional<winsim::PipeClient> client;
   IUIAutomation* uia = nullptr;
   IUIAutomationElement* element = nullptr;
+  static constexpr char16_t endpointId[] =
+      u"{0.0.0.00000000}.{6a1f0c1e-0000-4000-8000-000000000001}";
+  IMMDeviceEnumerator* devices = nullptr;
+  IMMDeviceCollection* collection = nullptr;
+  IMMDevice* device = nullptr;
+  IPropertyStore* store = nullptr;
+  IAudioEndpointVolume* volume = nullptr;
+  IMFMediaSession* session = nullptr;
+  winsim_test::RecordingVolumeCallback volumeCallback;
+  winsim_test::RecordingAsyncCallback asyncCallback;
 };
 
 const std::vector<std::pair<winsim::Call, const char*>> everyCall = {
@@ -138,6 +269,23 @@ const std::vector<std::pair<winsim::Call, const char*>> everyCall = {
     {winsim::Call::CoCreateInstance, "CoCreateInstance"},
     {winsim::Call::ElementFromHandle, "ElementFromHandle"},
     {winsim::Call::SetFocus, "SetFocus"},
+    {winsim::Call::EnumAudioEndpoints, "EnumAudioEndpoints"},
+    {winsim::Call::GetDefaultAudioEndpoint, "GetDefaultAudioEndpoint"},
+    {winsim::Call::GetDevice, "GetDevice"},
+    {winsim::Call::GetCount, "GetCount"},
+    {winsim::Call::Item, "Item"},
+    {winsim::Call::Activate, "Activate"},
+    {winsim::Call::OpenPropertyStore, "OpenPropertyStore"},
+    {winsim::Call::GetValue, "GetValue"},
+    {winsim::Call::GetId, "GetId"},
+    {winsim::Call::GetMasterVolumeLevelScalar, "GetMasterVolumeLevelScalar"},
+    {winsim::Call::SetMasterVolumeLevelScalar, "SetMasterVolumeLevelScalar"},
+    {winsim::Call::GetMute, "GetMute"},
+    {winsim::Call::SetMute, "SetMute"},
+    {winsim::Call::RegisterControlChangeNotify, "RegisterControlChangeNotify"},
+    {winsim::Call::MFCreateMediaSession, "MFCreateMediaSession"},
+    {winsim::Call::MediaSessionQueryInterface, "MediaSessionQueryInterface"},
+    {winsim::Call::BeginGetEvent, "BeginGetEvent"},
 };
 
 TEST_F(Faults, EveryCallFailsTheArmedNumberOfTimesWithTheArmedError) {

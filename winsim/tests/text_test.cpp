@@ -118,13 +118,31 @@ TEST(Text, SingleByteCodePagesMapTheirTables) {
     unsigned char byte;
   };
   std::vector<Case> cases = {
-      {CP_ACP, u'A', 'A'},      {CP_ACP, 0x20AC, 0x80},   {CP_ACP, 0x0081, 0x81},
-      {CP_ACP, 0x201A, 0x82},   {CP_ACP, 0x2122, 0x99},   {CP_ACP, 0x0178, 0x9F},
-      {CP_ACP, 0x00A0, 0xA0},   {CP_ACP, 0x00FC, 0xFC},   {CP_ACP, 0x00FF, 0xFF},
-      {CP_OEMCP, u'z', 'z'},    {CP_OEMCP, 0x00C7, 0x80}, {CP_OEMCP, 0x00FC, 0x81},
-      {CP_OEMCP, 0x20A7, 0x9E}, {CP_OEMCP, 0x2310, 0xA9}, {CP_OEMCP, 0x2591, 0xB0},
-      {CP_OEMCP, 0x256C, 0xCE}, {CP_OEMCP, 0x2580, 0xDF}, {CP_OEMCP, 0x03B1, 0xE0},
-      {CP_OEMCP, 0x00DF, 0xE1}, {CP_OEMCP, 0x221A, 0xFB}, {CP_OEMCP, 0x00A0, 0xFF},
+      {CP_ACP, u'A', 'A'},
+      {CP_ACP, 0x20AC, 0x80},
+      {CP_ACP, 0x0081, 0x81},
+      {CP_ACP, 0x201A, 0x82},
+      {CP_ACP, 0x2122, 0x99},
+      {CP_ACP, 0x0178, 0x9F},
+      {CP_ACP, 0x00A0, 0xA0},
+      {CP_ACP, 0x00FC, 0xFC},
+      {CP_ACP, 0x00FF, 0xFF},
+      {CP_OEMCP, u'z', 'z'},
+      {CP_OEMCP, 0x00C7, 0x80},
+      {CP_OEMCP, 0x00FC, 0x81},
+      {CP_OEMCP, 0x20A7, 0x9E},
+      {CP_OEMCP, 0x2310, 0xA9},
+      {CP_OEMCP, 0x2591, 0xB0},
+      {CP_OEMCP, 0x256C, 0xCE},
+      {CP_OEMCP, 0x2580, 0xDF},
+      {CP_OEMCP, 0x03B1, 0xE0},
+      {CP_OEMCP, 0x00DF, 0xE1},
+      {CP_OEMCP, 0x221A, 0xFB},
+      {CP_OEMCP, 0x00A0, 0xFF},
+      // Best fit, as under Wine: a curly quote, a fullwidth backslash, the section sign.
+      {CP_OEMCP, 0x201C, '"'},
+      {CP_OEMCP, 0xFF3C, '\\'},
+      {CP_OEMCP, 0x00A7, 0x15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()

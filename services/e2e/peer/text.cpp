@@ -15,14 +15,22 @@ std::wstring widen(std::string_view utf8) {
   return wide;
 }
 
-std::string toUtf8(std::wstring_view wide) {
+namespace {
+
+std::string narrow(UINT codePage, std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), n, nullptr, nullptr);
-  return utf8;
+  const int n = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
+  return text;
 }
+
+}  // namespace
+
+std::string toUtf8(std::wstring_view wide) { return narrow(CP_UTF8, wide); }
+
+std::string toOem(std::wstring_view wide) { return narrow(CP_OEMCP, wide); }
 
 std::string jsonEscaped(std::string_view text) {
   std::string out;

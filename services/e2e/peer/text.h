@@ -8,6 +8,8 @@ namespace lark::peer {
 
 std::wstring widen(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
+// In the OEM code page, as the services process sends audio source names and ids.
+std::string toOem(std::wstring_view wide);
 
 // A title or path as the services process puts it into a JSON string: backslashes doubled,
 // then quotes escaped, then control characters as \u00XX.

@@ -1,6 +1,8 @@
 // COM: initialisation, object creation, and the interfaces' common base.
 #pragma once
 
+#include <cstddef>
+
 #include "winsim/base.h"
 
 struct GUID {
@@ -62,4 +64,5 @@ HRESULT WINAPI CoInitialize(LPVOID reserved);
 void WINAPI CoUninitialize();
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid,
                                 LPVOID* object);
+LPVOID WINAPI CoTaskMemAlloc(std::size_t size);
 void WINAPI CoTaskMemFree(LPVOID memory);

@@ -15,7 +15,9 @@
 namespace winsim {
 
 // Back to an empty machine: no pipes, windows or processes, no foreground window, the cursor at
-// (0,0) on a 1920x1080 screen, COM counts zero, nothing recorded, no fault armed, real sleeps.
+// (0,0) on a 1920x1080 screen, COM counts zero, nothing recorded, no fault armed, real sleeps; no
+// audio endpoints or callbacks (a notification under way is waited for), the media platform not
+// started and no media waits.
 void reset();
 
 // ---- Named pipes ------------------------------------------------------------------------------
@@ -189,6 +191,74 @@ HWND uiaFocus();
 // When false, CoCreateInstance of CUIAutomation fails with REGDB_E_CLASSNOTREG, as under Wine.
 void setUiAutomationRegistered(bool registered);
 
+// ---- Core Audio -------------------------------------------------------------------------------
+
+// One audio endpoint of the machine. Ids have the platform's form: "{0.0.0.00000000}.{GUID}" for
+// a render endpoint, "{0.0.1.00000000}.{GUID}" for a capture endpoint. GetDevice compares them
+// exactly, as Wine does, and refuses an id of another form with E_INVALIDARG (as Wine refuses
+// every id it does not know) and an unknown id of this form with E_NOTFOUND, as Windows
+// documents.
+struct AudioEndpoint {
+  std::u16string id;
+  EDataFlow flow = eRender;
+  std::optional<std::u16string> friendlyName;  // nullopt: the property store has none
+  DWORD state = DEVICE_STATE_ACTIVE;
+  float volume = 1.0f;  // the master volume scalar; one channel, which follows it
+  bool muted = false;
+};
+
+// Adds an endpoint; EnumAudioEndpoints lists endpoints in the order they were added.
+void addAudioEndpoint(AudioEndpoint endpoint);
+// An endpoint that is not active is not enumerated as active, its endpoint volume refuses every
+// call with AUDCLNT_E_DEVICE_INVALIDATED, and it cannot be activated.
+void setAudioEndpointState(const std::u16string& id, DWORD state);
+// The default endpoint of a flow for one role; an empty id: none. A default that names no active
+// endpoint of the flow counts as none: GetDefaultAudioEndpoint fails with E_NOTFOUND.
+void setDefaultAudioEndpoint(EDataFlow flow, ERole role, std::u16string id);
+// The same for all three roles.
+void setDefaultAudioEndpoint(EDataFlow flow, std::u16string id);
+AudioEndpoint audioEndpoint(const std::u16string& id);  // its current state
+
+// Another program changes the endpoint. As for a change through an IAudioEndpointVolume, every
+// callback registered on that endpoint is notified if the value changed, with GUID_NULL as the
+// event context.
+void setAudioEndpointVolume(const std::u16string& id, float volume);
+void setAudioEndpointMute(const std::u16string& id, bool muted);
+
+// Callbacks registered on that endpoint's volume objects and not yet unregistered.
+int audioCallbackCount(const std::u16string& id);
+// Notifications are delivered in order, on one thread of winsim's own, outside every lock: an
+// OnNotify may still be running when UnregisterControlChangeNotify returns, but none starts
+// after it. The callback holds a reference of winsim's while it runs. Returns once every
+// notification of the changes made so far has been delivered and its OnNotify has returned.
+void waitForAudioNotifications();
+// The thread that delivers the notifications.
+std::thread::id audioNotificationThread();
+
+// In the trace, these calls show as "CoCreateInstance(MMDeviceEnumerator)",
+// "EnumAudioEndpoints(0,0x1)" (flow, state mask), "GetDefaultAudioEndpoint(0,0)" (flow, role),
+// "GetDevice(<id>)", "GetCount", "Item(0)", "Activate(IAudioEndpointVolume)",
+// "OpenPropertyStore(0)", "GetValue(FriendlyName)", "GetId", "GetMasterVolumeLevelScalar",
+// "SetMasterVolumeLevelScalar(0.419999987,null)" (the float to nine digits; "context" where one
+// was passed), "GetMute", "SetMute(1,null)", "RegisterControlChangeNotify",
+// "UnregisterControlChangeNotify", "MFCreateMediaSession",
+// "QueryInterface(IMFMediaEventGenerator)" and "BeginGetEvent"; their objects' last release as
+// "Release(IMMDevice)" and the like.
+
+// ---- Media Foundation -------------------------------------------------------------------------
+
+// Whether the platform counts as started, as after MFStartup. While it is not (the default),
+// MFCreateMediaSession fails with MF_E_PLATFORM_NOT_INITIALIZED, as on Windows; Wine behaves as
+// if it were started.
+void setMediaFoundationStarted(bool started);
+// Waits that BeginGetEvent began and that have not completed; each holds its callback and its
+// session.
+int pendingMediaEventWaits();
+// Completes the oldest pending wait as a session event would: its callback's Invoke runs on
+// another thread, and the wait's references are dropped once it has returned. False when no wait
+// is pending.
+bool completeMediaEventWait();
+
 // ---- Fault injection --------------------------------------------------------------------------
 
 enum class Call {
@@ -205,6 +275,24 @@ enum class Call {
   CoCreateInstance,
   ElementFromHandle,
   SetFocus,
+  // Core Audio and Media Foundation. GetCount is IMMDeviceCollection's.
+  EnumAudioEndpoints,
+  GetDefaultAudioEndpoint,
+  GetDevice,
+  GetCount,
+  Item,
+  Activate,
+  OpenPropertyStore,
+  GetValue,
+  GetId,
+  GetMasterVolumeLevelScalar,
+  SetMasterVolumeLevelScalar,
+  GetMute,
+  SetMute,
+  RegisterControlChangeNotify,
+  MFCreateMediaSession,
+  MediaSessionQueryInterface,  // the session's QueryInterface
+  BeginGetEvent,
 };
 // The next `times` calls of that function fail: Win32 functions return their failure value and
 // set `error` as the last error; COM methods return `error` as their HRESULT (E_FAIL when 0).

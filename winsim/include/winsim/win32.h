@@ -4,7 +4,11 @@
 
 #include "winsim/base.h"
 #include "winsim/com.h"
+#include "winsim/coreaudio.h"
 #include "winsim/desktop.h"
 #include "winsim/input.h"
+#include "winsim/interlocked.h"
+#include "winsim/mediafoundation.h"
 #include "winsim/pipes.h"
+#include "winsim/propvariant.h"
 #include "winsim/uiautomation.h"
