@@ -57,6 +57,14 @@ public abstract class FFNativeInputStream extends InputStream {
   /** Frees the native stream; called once. */
   protected abstract void close(long handle);
 
+  private static native FFAudioFileFormat streamFormat(long handle, String source)
+      throws IOException;
+
+  /** The listing of the stream being decoded, as if its source were listed. */
+  final synchronized FFAudioFileFormat streamFormat(String source) throws IOException {
+    return streamFormat(liveHandle(), source);
+  }
+
   /** Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. */
   protected int setNativeBufferCapacity(int capacity) {
     if (capacity > nativeBuffer.capacity()) {
