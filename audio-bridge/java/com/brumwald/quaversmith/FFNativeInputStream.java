@@ -4,7 +4,6 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.util.Objects;
-import java.util.concurrent.atomic.AtomicReference;
 import java.util.logging.Logger;
 import javax.sound.sampled.UnsupportedAudioFileException;
 
@@ -23,8 +22,12 @@ public abstract class FFNativeInputStream extends InputStream {
    * The buffer of the last stream closed, for the next one to grow into: direct memory is
    * returned only when the collector finds its buffer, so streams opened and closed one after
    * another would otherwise each leave theirs waiting. Buffers above this size are not kept.
+   * (A plain lock: an atomic reference would set up method handles, milliseconds at the first
+   * open.)
    */
-  private static final AtomicReference<ByteBuffer> SPARE = new AtomicReference<>();
+  private static final Object SPARE_LOCK = new Object();
+
+  private static ByteBuffer spare;
 
   private static final int MAX_SPARE_BYTES = 1 << 20;
 
@@ -83,19 +86,23 @@ public abstract class FFNativeInputStream extends InputStream {
   }
 
   private static ByteBuffer takeSpare(int capacity) {
-    ByteBuffer spare = SPARE.get();
-    return spare != null && spare.capacity() >= capacity && SPARE.compareAndSet(spare, null)
-        ? spare
-        : null;
+    synchronized (SPARE_LOCK) {
+      ByteBuffer taken = spare != null && spare.capacity() >= capacity ? spare : null;
+      if (taken != null) {
+        spare = null;
+      }
+      return taken;
+    }
   }
 
   /** Keeps a closed stream's buffer unless a larger one is kept. */
   private static void offerSpare(ByteBuffer buffer) {
-    ByteBuffer spare = SPARE.get();
-    int size = buffer.capacity();
-    if (size <= MAX_SPARE_BYTES && (spare == null || spare.capacity() < size)) {
-      buffer.clear();
-      SPARE.compareAndSet(spare, buffer);
+    synchronized (SPARE_LOCK) {
+      int size = buffer.capacity();
+      if (size <= MAX_SPARE_BYTES && (spare == null || spare.capacity() < size)) {
+        buffer.clear();
+        spare = buffer;
+      }
     }
   }
 
