@@ -114,7 +114,7 @@ public abstract class FFNativeInputStream extends InputStream {
     Log.LOGGER.fine(message);
   }
 
-  /** Made at the first log call: setting up logging would cost every open tens of ms. */
+  /** Made at the first log call: setting up logging takes tens of ms, which no open should pay. */
   private static final class Log {
     static final Logger LOGGER = Logger.getLogger(FFNativeInputStream.class.getName());
   }
