@@ -1,7 +1,9 @@
 // The reference of scripts/bench-decode: the plainest decode of a file's best audio stream over
 // the FFmpeg that the bridge links (send/receive, then swresample to packed 16-bit at the
-// stream's own rate and channels). Prints the PCM byte count, the time from open to the last
-// sample and, with --md5, the PCM's MD5; the Java driver prints the same line.
+// stream's own rate and channels), handing the PCM over in blocks as a Java reader gets it.
+// Prints the PCM byte count, the time from open to the last sample and, with --md5, the PCM's
+// MD5; the Java driver prints the same line.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +22,11 @@ namespace {
 
 constexpr AVSampleFormat kOutFormat = AV_SAMPLE_FMT_S16;
 
-// Where the PCM goes: counted, and hashed when asked.
+// Frames a reader takes at a time, as DecodeBench's byte[] holds.
+constexpr int kReadFrames = 16384;
+
+// Where the PCM goes: copied into a reader's block, as a Java reader receives it in its byte[],
+// counted, and hashed block by block when asked.
 class PcmSink {
  public:
   explicit PcmSink(bool hash) : md5_(hash ? av_md5_alloc() : nullptr) {
@@ -30,9 +36,23 @@ class PcmSink {
   PcmSink& operator=(const PcmSink&) = delete;
   ~PcmSink() { av_free(md5_); }
 
+  void size_block(int frame_bytes) {
+    block_.resize(static_cast<size_t>(kReadFrames) * static_cast<size_t>(frame_bytes));
+  }
   void write(const uint8_t* data, int size) {
     bytes_ += size;
-    if (md5_ != nullptr) av_md5_update(md5_, data, static_cast<size_t>(size));
+    while (size > 0) {
+      const size_t n = std::min(block_.size() - filled_, static_cast<size_t>(size));
+      std::memcpy(block_.data() + filled_, data, n);
+      filled_ += n;
+      data += n;
+      size -= static_cast<int>(n);
+      if (filled_ == block_.size()) deliver();
+    }
+  }
+  // The last, partial block.
+  void finish() {
+    if (filled_ > 0) deliver();
   }
   int64_t bytes() const { return bytes_; }
   bool hashing() const { return md5_ != nullptr; }
@@ -49,7 +69,14 @@ class PcmSink {
   }
 
  private:
+  void deliver() {
+    if (md5_ != nullptr) av_md5_update(md5_, block_.data(), filled_);
+    filled_ = 0;
+  }
+
   AVMD5* md5_;
+  std::vector<uint8_t> block_;
+  size_t filled_ = 0;
   int64_t bytes_ = 0;
 };
 
@@ -154,6 +181,7 @@ int receive_frames(Decoder& d, PcmSink& sink) {
     if (ret < 0) return fail("decoding", ret);
     if (d.swr_ctx == nullptr) {
       ret = init_resampler(d, d.frame);
+      if (ret >= 0) sink.size_block(d.layout.nb_channels * av_get_bytes_per_sample(kOutFormat));
     } else if (d.frame->format != d.in_format || d.frame->sample_rate != d.in_rate ||
                d.frame->ch_layout.nb_channels != d.layout.nb_channels) {
       std::fprintf(stderr, "decode_loop: the stream changes its format; this loop does not\n");
@@ -186,7 +214,9 @@ int decode_file(const char* path, PcmSink& sink) {
     ret = convert(d, nullptr, sink);
     if (ret == 0) break;
   }
-  return ret < 0 ? ret : 0;
+  if (ret < 0) return ret;
+  sink.finish();
+  return 0;
 }
 
 }  // namespace

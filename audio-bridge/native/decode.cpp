@@ -1,5 +1,6 @@
 // Decoding into the Java buffer: packets to frames, frames through the resampler (and the PCM
 // encoder, where its bytes differ from the resampler's) into the stream object's nativeBuffer.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -13,6 +14,10 @@ extern "C" {
 #include "quaversmith.h"
 
 namespace {
+
+// What one fill call gathers before it returns: Java then crosses into the library once per
+// this much PCM, not once per packet.
+constexpr int kFillBytes = 32768;
 
 // Whether the encoder writes the resampler's samples unchanged (or there is none): then the
 // resampler writes straight into the Java buffer.
@@ -54,6 +59,7 @@ class Output {
   int frame_bytes() const { return frame_bytes_; }
   bool direct() const { return direct_; }
   bool empty() const { return end_ == 0; }
+  int32_t size() const { return end_; }
   uint8_t* tail() const { return address_ + end_; }
 
   void placed(int bytes) {
@@ -62,7 +68,8 @@ class Output {
     last_ = bytes;
   }
 
-  // Room for bytes more after the pieces placed: 0, or -1 with an exception pending.
+  // Room for bytes more after the pieces placed: 0, or -1 with an exception pending. A failed
+  // enlargement leaves the buffer that holds the pieces as it was.
   int reserve(int64_t bytes) {
     const int64_t need = end_ + bytes;
     if (need > INT32_MAX) {
@@ -71,21 +78,32 @@ class Output {
     }
     if (buffer_ == nullptr && fetch_buffer() != 0) return -1;
     if (need <= capacity_) return 0;
+    // Room for the rest of the call too, so that the buffer seldom grows.
+    const int64_t ask = std::min<int64_t>(INT32_MAX, std::max<int64_t>(need, kFillBytes + bytes));
     const jint got =
-        env_->CallIntMethod(aio_->java_instance, output_ids.set_native_buffer_capacity, jint(need));
+        env_->CallIntMethod(aio_->java_instance, output_ids.set_native_buffer_capacity, jint(ask));
     if (env_->ExceptionCheck()) {
       logWarning(aio_, -1, "Failed to resize native Java buffer.");
       return -1;
     }
     aio_->java_buffer_capacity = got < 0 ? 0 : uint32_t(got);
-    drop_buffer();
-    if (got < need || fetch_buffer() != 0 || need > capacity_) {
-      if (!env_->ExceptionCheck()) {
-        throwIOExceptionIfError(env_, 1, "Native buffer is smaller than requested.");
-      }
-      return -1;
+    if (got >= need) {
+      drop_buffer();
+      if (fetch_buffer() == 0 && need <= capacity_) return 0;
     }
-    return 0;
+    if (!env_->ExceptionCheck()) {
+      throwIOExceptionIfError(env_, 1, "Native buffer is smaller than requested.");
+    }
+    return -1;
+  }
+
+  // Whether the pieces can still be shown: the buffer they lie in is still the stream's.
+  bool publishable() {
+    if (buffer_ == nullptr || end_ > capacity_) return false;
+    jobject now = env_->GetObjectField(aio_->java_instance, output_ids.native_buffer);
+    const bool same = env_->IsSameObject(now, buffer_) != JNI_FALSE;
+    if (now != nullptr) env_->DeleteLocalRef(now);
+    return same;
   }
 
   // Shows the pieces to Java: position 0, limit at their end. The size of the last piece, or
@@ -112,6 +130,7 @@ class Output {
     address_ = static_cast<uint8_t*>(env_->GetDirectBufferAddress(buffer_));
     capacity_ = env_->GetDirectBufferCapacity(buffer_);
     if (address_ == nullptr || capacity_ < 0) {
+      drop_buffer();
       throwIOExceptionIfError(env_, 1, "Failed to get address for native buffer.");
       return -1;
     }
@@ -298,15 +317,12 @@ void follow_position(FFAudioIO* aio, const AVPacket* pkt) {
   if (ts != AV_NOPTS_VALUE) aio->timestamp = ts + (pkt->duration > 0 ? pkt->duration : 0);
 }
 
-}  // namespace
-
-int ff_fill_buffer(FFAudioIO* aio) {
+// Packets until the pieces reach kFillBytes, or the input ends and everything held is drained:
+// 0, or a negative number with an exception pending.
+int decode_packets(FFAudioIO* aio, Output& out) {
   JNIEnv* env = aio->env;
-  if (ff_fill_output_ids(env, aio->java_instance) != 0) return -1;
-  if (aio->input_ended) return 0;
-  Output out(aio);
   AVPacket* pkt = aio->decode_packet;
-  for (;;) {
+  while (out.size() < kFillBytes) {
     int ret = av_read_frame(aio->format_context, pkt);
     // The read function of a Java-fed stream failed: its exception says why, also when the
     // demuxer still had a packet to give.
@@ -320,17 +336,65 @@ int ff_fill_buffer(FFAudioIO* aio) {
         if (env->ExceptionCheck()) return -1;
       }
       aio->input_ended = 1;
-      ret = drain(aio, out);
-      return ret < 0 ? ret : out.publish();
+      return drain(aio, out);
     }
     ret = 0;
     if (pkt->stream_index == aio->stream_index) {
       follow_position(aio, pkt);
-      ret = decode_packet(aio, out);
+      ret = decode_packet(aio, out);  // a warning here keeps the pieces placed before it
     }
     av_packet_unref(pkt);
     if (ret < 0) return ret;
-    // One packet's output per call; a warning after some pieces keeps them.
-    if (!out.empty()) return out.publish();
   }
+  return 0;
+}
+
+// A failure after pieces were placed: they go to Java now, and the failure, its exception set
+// aside, with the next call, so that nothing decoded before it is lost. False when the pieces
+// cannot be shown; the failure then stands as it is.
+bool defer_failure(FFAudioIO* aio, Output& out, int ret) {
+  if (out.empty()) return false;
+  JNIEnv* env = aio->env;
+  jthrowable failure = env->ExceptionOccurred();
+  env->ExceptionClear();
+  jobject kept = failure == nullptr ? nullptr : env->NewGlobalRef(failure);
+  const bool deferred = (failure == nullptr || kept != nullptr) && out.publishable();
+  if (deferred) {
+    aio->deferred_failure = static_cast<jthrowable>(kept);
+    aio->deferred_result = ret;
+  } else if (kept != nullptr) {
+    env->DeleteGlobalRef(kept);
+  }
+  if (failure != nullptr) {
+    if (!deferred) env->Throw(failure);
+    env->DeleteLocalRef(failure);
+  }
+  return deferred;
+}
+
+int raise_deferred_failure(FFAudioIO* aio) {
+  const int ret = aio->deferred_result;
+  aio->deferred_result = 0;
+  if (aio->deferred_failure != nullptr) aio->env->Throw(aio->deferred_failure);
+  ff_drop_deferred_failure(aio->env, aio);
+  return ret;
+}
+
+}  // namespace
+
+void ff_drop_deferred_failure(JNIEnv* env, FFAudioIO* aio) {
+  if (aio->deferred_failure != nullptr) env->DeleteGlobalRef(aio->deferred_failure);
+  aio->deferred_failure = nullptr;
+  aio->deferred_result = 0;
+}
+
+int ff_fill_buffer(FFAudioIO* aio) {
+  JNIEnv* env = aio->env;
+  if (ff_fill_output_ids(env, aio->java_instance) != 0) return -1;
+  if (aio->deferred_result != 0) return raise_deferred_failure(aio);
+  if (aio->input_ended) return 0;
+  Output out(aio);
+  const int ret = decode_packets(aio, out);
+  if (ret < 0 && !defer_failure(aio, out, ret)) return ret;
+  return out.publish();
 }

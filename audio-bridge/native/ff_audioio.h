@@ -39,4 +39,8 @@ struct FFAudioIO {
   AVFrame* encode_frame;
   AVBufferRef* resample_buffer;  // the resampler's output on its way to the encoder, reused
   int32_t input_ended;           // the input, the decoder and the resampler are drained
+  // A failure of a fill call that returned the pieces placed before it, for the next call: its
+  // result and its exception (a global reference, or none).
+  int32_t deferred_result;
+  jthrowable deferred_failure;
 };

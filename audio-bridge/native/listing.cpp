@@ -7,6 +7,7 @@ extern "C" {
 
 #include "java_ids.h"
 #include "listing_values.h"
+#include "pipeline.h"
 #include "quaversmith.h"
 
 namespace {
@@ -241,4 +242,16 @@ Java_com_brumwald_quaversmith_FFAudioFileReader_getAudioFileFormatsFromBuffer(JN
   if (ff_fill_listing_ids(env) != 0) return nullptr;
   if (buffer == nullptr) return throw_null_argument(env, "buffer");
   return list_buffer(env, buffer);
+}
+
+// The format of the stream that a decoding stream has open, without opening its source again.
+extern "C" JNIEXPORT jobject JNICALL Java_com_brumwald_quaversmith_FFNativeInputStream_streamFormat(
+    JNIEnv* env, jclass, jlong handle, jstring url) {
+  FFAudioIO* aio = ff_record_of(env, handle);
+  if (aio == nullptr || ff_fill_listing_ids(env) != 0) return nullptr;
+  jclass format_class = env->FindClass("com/brumwald/quaversmith/FFAudioFileFormat");
+  if (format_class == nullptr) return nullptr;
+  jobject format = new_format(env, format_class, aio->format_context, aio->stream, url);
+  env->DeleteLocalRef(format_class);
+  return format;
 }

@@ -21,3 +21,6 @@ int ff_track_resampler_input(FFAudioIO* aio, AVSampleFormat format, const AVChan
 // empty; on failure raises an IOException, returns -12 and leaves nothing behind.
 int ff_open_encoder(JNIEnv* env, SwrContext* swr, const AVCodec* encoder,
                     AVCodecContext** encode_context, AVFrame** encode_frame);
+
+// Forgets a failure kept for the next fill call; before a record is freed.
+void ff_drop_deferred_failure(JNIEnv* env, FFAudioIO* aio);

@@ -73,6 +73,12 @@ jint fill(JNIEnv* env, jobject obj, jlong handle) {
   return ret;
 }
 
+void close_stream(JNIEnv* env, jlong handle) {
+  FFAudioIO* aio = from_handle(handle);
+  if (aio != nullptr) ff_drop_deferred_failure(env, aio);
+  ff_audioio_free(aio);
+}
+
 jlong open_url(JNIEnv* env, jstring url, jint stream_index) {
   const char* url_chars = url == nullptr ? nullptr : env->GetStringUTFChars(url, nullptr);
   if (url_chars == nullptr) {
@@ -199,9 +205,9 @@ JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_seek(JNIEn
   aio->timestamp = target;
 }
 
-JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_close(JNIEnv*, jobject,
+JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_close(JNIEnv* env, jobject,
                                                                             jlong handle) {
-  ff_audioio_free(from_handle(handle));
+  close_stream(env, handle);
 }
 
 JNIEXPORT jlong JNICALL Java_com_brumwald_quaversmith_FFStreamInputStream_open(JNIEnv* env,
@@ -215,9 +221,9 @@ JNIEXPORT jint JNICALL Java_com_brumwald_quaversmith_FFStreamInputStream_fillNat
   return fill(env, obj, handle);
 }
 
-JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFStreamInputStream_close(JNIEnv*, jobject,
+JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFStreamInputStream_close(JNIEnv* env, jobject,
                                                                                jlong handle) {
-  ff_audioio_free(from_handle(handle));
+  close_stream(env, handle);
 }
 
 }  // extern "C"

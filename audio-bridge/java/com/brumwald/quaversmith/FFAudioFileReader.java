@@ -157,9 +157,17 @@ public class FFAudioFileReader extends AudioFileReader {
     return open(file.getAbsolutePath());
   }
 
+  /** Opens the source once: the decoding stream lists what it decodes. */
   private FFAudioInputStream open(String url) throws UnsupportedAudioFileException, IOException {
-    FFAudioFileFormat listed = getAudioFileFormats(url)[0];
-    return FFAudioInputStream.open(new FFURLInputStream(url, 0), listed);
+    FFURLInputStream decoder = new FFURLInputStream(url, 0);
+    FFAudioFileFormat listed;
+    try {
+      listed = decoder.streamFormat(url);
+    } catch (IOException | RuntimeException e) {
+      decoder.close();
+      throw e;
+    }
+    return FFAudioInputStream.open(decoder, listed);
   }
 
   /** Whether FFmpeg opens the URL itself; it lacks Java's other protocols, such as jar:. */

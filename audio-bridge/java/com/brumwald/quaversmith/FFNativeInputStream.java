@@ -18,10 +18,24 @@ import javax.sound.sampled.UnsupportedAudioFileException;
  * and a stream that is closed or has failed never reaches it again.
  */
 public abstract class FFNativeInputStream extends InputStream {
-  private static final Logger LOG = Logger.getLogger(FFNativeInputStream.class.getName());
+  /**
+   * The buffer of the last stream closed, for the next one to grow into: direct memory is
+   * returned only when the collector finds its buffer, so streams opened and closed one after
+   * another would otherwise each leave theirs waiting. Buffers above this size are not kept.
+   * (A plain lock: an atomic reference would set up method handles, milliseconds at the first
+   * open.)
+   */
+  private static final Object SPARE_LOCK = new Object();
+
+  private static ByteBuffer spare;
+
+  private static final int MAX_SPARE_BYTES = 1 << 20;
 
   /** Direct; holds the output of the last fill call between position 0 and the limit. */
   protected ByteBuffer nativeBuffer = ByteBuffer.allocateDirect(0);
+
+  /** What {@link #setNativeBufferCapacity} gave {@link #nativeBuffer}: only that is kept spare. */
+  private ByteBuffer grown;
 
   private long handle;
   private boolean endOfStream;
@@ -46,25 +60,63 @@ public abstract class FFNativeInputStream extends InputStream {
   /** Frees the native stream; called once. */
   protected abstract void close(long handle);
 
+  private static native FFAudioFileFormat streamFormat(long handle, String source)
+      throws IOException;
+
+  /** The listing of the stream being decoded, as if its source were listed. */
+  final synchronized FFAudioFileFormat streamFormat(String source) throws IOException {
+    return streamFormat(liveHandle(), source);
+  }
+
   /** Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. */
   protected int setNativeBufferCapacity(int capacity) {
     if (capacity > nativeBuffer.capacity()) {
-      ByteBuffer larger = ByteBuffer.allocateDirect(capacity);
+      ByteBuffer larger = takeSpare(capacity);
+      if (larger == null) {
+        larger = ByteBuffer.allocateDirect(capacity);
+      }
       ByteBuffer old = nativeBuffer.duplicate();
       old.clear();
       larger.put(old);
       larger.clear();
       nativeBuffer = larger;
+      grown = larger;
     }
     return nativeBuffer.capacity();
   }
 
+  private static ByteBuffer takeSpare(int capacity) {
+    synchronized (SPARE_LOCK) {
+      ByteBuffer taken = spare != null && spare.capacity() >= capacity ? spare : null;
+      if (taken != null) {
+        spare = null;
+      }
+      return taken;
+    }
+  }
+
+  /** Keeps a closed stream's buffer unless a larger one is kept. */
+  private static void offerSpare(ByteBuffer buffer) {
+    synchronized (SPARE_LOCK) {
+      int size = buffer.capacity();
+      if (size <= MAX_SPARE_BYTES && (spare == null || spare.capacity() < size)) {
+        buffer.clear();
+        spare = buffer;
+      }
+    }
+  }
+
   protected void logWarning(String message) {
-    LOG.warning(message);
+    Log.LOGGER.warning(message);
   }
 
   protected void logFine(String message) {
-    LOG.fine(message);
+    Log.LOGGER.fine(message);
+  }
+
+  /** Made at the first log call: setting up logging takes tens of ms, which no open should pay. */
+  private static final class Log {
+    static final Logger LOGGER = Logger.getLogger(FFNativeInputStream.class.getName());
   }
 
   /** The handle of the open stream; an IOException once it is closed or has failed. */
@@ -102,13 +154,14 @@ public abstract class FFNativeInputStream extends InputStream {
     if (len == 0) {
       return 0;
     }
-    int total = 0;
-    while (total < len && fill()) {
-      int n = Math.min(len - total, nativeBuffer.remaining());
-      nativeBuffer.get(b, off + total, n);
-      total += n;
+    // What one decoding gave, and no more: a failure of the next then reaches the caller after
+    // every byte decoded before it.
+    if (!fill()) {
+      return -1;
     }
-    return total == 0 ? -1 : total;
+    int n = Math.min(len, nativeBuffer.remaining());
+    nativeBuffer.get(b, off, n);
+    return n;
   }
 
   @Override
@@ -122,6 +175,11 @@ public abstract class FFNativeInputStream extends InputStream {
       long h = handle;
       handle = 0;
       close(h);
+      if (grown != null && grown == nativeBuffer) {
+        offerSpare(grown);
+      }
+      grown = null;
+      nativeBuffer = ByteBuffer.allocateDirect(0);
     }
   }
 

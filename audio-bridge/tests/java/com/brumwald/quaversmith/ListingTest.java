@@ -135,6 +135,22 @@ class ListingTest {
     assertEquals("mkv", formats[0].getType().getExtension());
   }
 
+  /** A decoding stream lists its stream as the listing lists it: the first audio stream. */
+  @ParameterizedTest
+  @ValueSource(strings = {"mp3.mp3", "aac.m4a", "s24.wav", "flac51.flac", "two-audio.mkv"})
+  void aDecodingStreamListsWhatTheListingLists(String name) throws Exception {
+    String path = TestMedia.file(name).getPath();
+    FFAudioFileFormat listed = reader.getAudioFileFormats(path)[0];
+    try (FFURLInputStream in = new FFURLInputStream(path, 0)) {
+      FFAudioFileFormat own = in.streamFormat(path);
+      assertEquals(listed.toString(), own.toString());
+      assertEquals(listed.properties(), own.properties());
+      assertEquals(listed.getFormat().properties(), own.getFormat().properties());
+      assertEquals(listed.getCodecId(), own.getCodecId());
+      assertEquals(path, own.getSource());
+    }
+  }
+
   @Test
   void aSourceWithoutAudioIsRefused() {
     UnsupportedAudioFileException e =

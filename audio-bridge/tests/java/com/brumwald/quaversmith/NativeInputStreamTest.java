@@ -2,12 +2,14 @@ package com.brumwald.quaversmith;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotSame;
 import static org.junit.jupiter.api.Assertions.assertSame;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
+import java.nio.ByteBuffer;
 import java.util.ArrayDeque;
 import java.util.Deque;
 import org.junit.jupiter.api.Test;
@@ -84,6 +86,28 @@ class NativeInputStreamTest {
     stream.nativeBuffer.get(0, head);
     assertArrayEquals(new byte[] {1, 2, 3, 4}, head);
     assertTrue(stream.nativeBuffer.isDirect());
+  }
+
+  /** A closed stream's buffer may serve the next stream, but never two at once. */
+  @Test
+  void noBufferServesTwoStreams() throws IOException {
+    Pieces first = new Pieces(0);
+    first.setNativeBufferCapacity(1000);
+    ByteBuffer used = first.nativeBuffer;
+    first.close();
+    assertNotSame(used, first.nativeBuffer);
+    Pieces second = new Pieces(0);
+    second.setNativeBufferCapacity(10);
+    Pieces third = new Pieces(0);
+    third.setNativeBufferCapacity(10);
+    assertNotSame(second.nativeBuffer, third.nativeBuffer);
+    // A buffer put in place by a subclass stays its own.
+    ByteBuffer own = ByteBuffer.allocateDirect(5000);
+    second.nativeBuffer = own;
+    second.close();
+    Pieces fourth = new Pieces(0);
+    fourth.setNativeBufferCapacity(10);
+    assertNotSame(own, fourth.nativeBuffer);
   }
 
   @Test

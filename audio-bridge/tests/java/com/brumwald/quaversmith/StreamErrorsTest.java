@@ -9,7 +9,9 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.BufferedInputStream;
 import java.io.ByteArrayInputStream;
+import java.io.ByteArrayOutputStream;
 import java.io.File;
+import java.io.FilterInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
@@ -20,6 +22,7 @@ import java.net.ServerSocket;
 import java.net.Socket;
 import java.nio.charset.StandardCharsets;
 import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
 import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -219,6 +222,53 @@ class StreamErrorsTest {
     assertSame(broken, e);
     assertThrows(IOException.class, later::read);
     later.close();
+  }
+
+  /** Where the samples of a WAV file start: after the header of its "data" chunk. */
+  private static int dataOffset(byte[] wav) {
+    ByteBuffer b = ByteBuffer.wrap(wav).order(ByteOrder.LITTLE_ENDIAN);
+    for (int at = 12; at + 8 <= wav.length; at += 8 + (b.getInt(at + 4) + 1 & ~1)) {
+      if (b.getInt(at) == 0x61746164) {
+        return at + 8;
+      }
+    }
+    throw new IllegalArgumentException("no data chunk");
+  }
+
+  /** Everything decoded before the source broke is read before its exception. */
+  @Test
+  void thePcmBeforeABrokenSourceIsReadBeforeItsException() throws Exception {
+    File file = TestMedia.file("s16.wav");
+    byte[] wav = Files.readAllBytes(file.toPath());
+    // Twenty whole packets of 4096 bytes: more than one call of the library decodes at once.
+    int delivered = 20 * 4096;
+    Broken broken = new Broken();
+    InputStream source =
+        new FilterInputStream(new ByteArrayInputStream(wav, 0, dataOffset(wav) + delivered)) {
+          @Override
+          public int read(byte[] b, int off, int len) throws IOException {
+            int n = super.read(b, off, len);
+            if (n < 0) {
+              throw broken;
+            }
+            return n;
+          }
+        };
+    ByteArrayOutputStream got = new ByteArrayOutputStream();
+    try (Fed in = new Fed(source)) {
+      byte[] chunk = new byte[65536];
+      IOException e =
+          assertThrows(
+              IOException.class,
+              () -> {
+                for (int n; (n = in.read(chunk)) > 0; ) {
+                  got.write(chunk, 0, n);
+                }
+              });
+      assertSame(broken, e);
+    }
+    byte[] all = TestMedia.decoded(file, "s16le");
+    assertArrayEquals(Arrays.copyOf(all, delivered), got.toByteArray());
   }
 
   @Test
