@@ -102,10 +102,19 @@ TEST_F(CommandTable, WellFormedCommandsLogNoMalformedLine) {
                             "activateWindow:"};
   startLog();
   for (const char* command : commands) handleCommand(command);
-  // The audio operations log their own lookup failures here: no source has these ids.
-  for (const std::string& line : logLines()) {
-    EXPECT_EQ(line.rfind("Malformed command ignored", 0), std::string::npos) << line;
+  // No source exists: each audio operation logs its own lookup failure, and nothing else.
+  const std::string lookupFailure =
+      "Could not retrieve the audio device. It may be in use or the id does not exist.";
+  const std::vector<std::string> wrongId = {
+      "Could not retrieve audio device, could be wrong id. Please update the action and "
+      "reconnect it to a proper audio device:-2147024809",
+      "Error:87", lookupFailure};
+  std::vector<std::string> expected = {lookupFailure, lookupFailure};  // the two defaults
+  for (int command = 0; command < 4; ++command) {  // the four source ids, empty ones too
+    expected.insert(expected.end(), wrongId.begin(), wrongId.end());
   }
+  expected.push_back("Activating window with partial: ");
+  EXPECT_EQ(logLines(), expected);
 }
 
 TEST_F(CommandTable, MalformedCommandsRunNothingAndLogOneLine) {
