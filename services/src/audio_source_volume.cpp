@@ -41,9 +41,8 @@ void withEndpointVolume(IAudioEndpointVolume* endpointVolume, Steps steps) {
   CoUninitialize();
 }
 
-IAudioEndpointVolume* defaultEndpointVolume(EDataFlow flow) {
-  CoInitialize(nullptr);
-  IMMDevice* endpoint = defaultConsoleEndpoint(flow);
+// The endpoint's volume interface, the endpoint released; null without an endpoint.
+IAudioEndpointVolume* takeEndpointVolume(IMMDevice* endpoint) {
   if (endpoint == nullptr) return nullptr;
   IAudioEndpointVolume* endpointVolume = activateEndpointVolume(endpoint);
   SafeRelease(&endpoint);
@@ -70,17 +69,15 @@ IAudioEndpointVolume* AudioServices::getEndpointVolumeById(const std::basic_stri
         result);
     return nullptr;
   }
-  IAudioEndpointVolume* endpointVolume = activateEndpointVolume(endpoint);
-  SafeRelease(&endpoint);
-  return endpointVolume;
+  return takeEndpointVolume(endpoint);
 }
 
 IAudioEndpointVolume* AudioServices::getDefaultOutputEndpointVolume() {
-  return defaultEndpointVolume(eRender);
+  return takeEndpointVolume(getDefaultDevice(eRender));
 }
 
 IAudioEndpointVolume* AudioServices::getDefaultInputEndpointVolume() {
-  return defaultEndpointVolume(eCapture);
+  return takeEndpointVolume(getDefaultDevice(eCapture));
 }
 
 void AudioServices::setSourceMute(bool mute, std::string sourceId) {
