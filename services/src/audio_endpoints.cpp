@@ -25,3 +25,11 @@ IAudioEndpointVolume* activateEndpointVolume(IMMDevice* endpoint) {
       endpoint->Activate(IID_IAudioEndpointVolume, CLSCTX_INPROC_SERVER, nullptr, &endpointVolume);
   return SUCCEEDED(result) ? static_cast<IAudioEndpointVolume*>(endpointVolume) : nullptr;
 }
+
+std::optional<std::basic_string<WCHAR>> endpointId(IMMDevice* endpoint) {
+  LPWSTR id = nullptr;
+  std::optional<std::basic_string<WCHAR>> text;
+  if (SUCCEEDED(endpoint->GetId(&id)) && id != nullptr) text = id;
+  CoTaskMemFree(id);
+  return text;
+}

@@ -2,6 +2,9 @@
 // them initialises COM: each caller does, on its own thread, as its own steps say.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform.h"
 
 // A fresh device enumerator (in-process), or null with the code in `result`.
@@ -14,3 +17,6 @@ IMMDevice* defaultConsoleEndpoint(EDataFlow flow);
 // The endpoint's volume interface (in-process, no activation parameters); null when the endpoint
 // gives none.
 IAudioEndpointVolume* activateEndpointVolume(IMMDevice* endpoint);
+
+// The endpoint's id, the platform's copy freed; none when the endpoint gives none.
+std::optional<std::basic_string<WCHAR>> endpointId(IMMDevice* endpoint);

@@ -1,6 +1,4 @@
 // The source listing: one JSON element per active endpoint of a flow, and one new watcher each.
-#include <string_view>
-
 #include "audio_endpoints.h"
 #include "audio_services.h"
 #include "com_release.h"
@@ -21,12 +19,6 @@ struct SourceReading {
   BOOL muted = FALSE;
   IAudioEndpointVolume* endpointVolume = nullptr;  // handed to the source's watcher
 };
-
-WideText takeTaskText(LPWSTR text) {
-  WideText result = text != nullptr ? WideText(text) : WideText();
-  CoTaskMemFree(text);
-  return result;
-}
 
 WideText friendlyName(IMMDevice* endpoint) {
   WideText name;
@@ -53,8 +45,7 @@ SourceReading readSource(IMMDeviceCollection* collection, UINT index) {
     source.endpointVolume->GetMasterVolumeLevelScalar(&source.volume);
     source.endpointVolume->GetMute(&source.muted);
   }
-  LPWSTR id = nullptr;
-  if (SUCCEEDED(endpoint->GetId(&id))) source.id = takeTaskText(id);
+  source.id = endpointId(endpoint).value_or(WideText());
   SafeRelease(&endpoint);
   return source;
 }
@@ -99,12 +90,9 @@ IMMDeviceCollection* activeEndpoints(int flow) {
 }  // namespace
 
 std::string AudioServices::listAudioSources(int flow, AudioSourceList& sources, HANDLE eventPipe) {
-  WideText defaultId;
-  bool haveDefault = false;
+  WideText defaultId;  // empty when there is none: then no source is the default
   if (IMMDevice* endpoint = getDefaultDevice(flow)) {
-    LPWSTR id = nullptr;
-    haveDefault = SUCCEEDED(endpoint->GetId(&id)) && id != nullptr;
-    defaultId = takeTaskText(id);
+    defaultId = endpointId(endpoint).value_or(WideText());
     SafeRelease(&endpoint);
   } else {
     logLine("ERROR - No default audio device was found. Larkspindle may not run properly without ");
@@ -124,7 +112,7 @@ std::string AudioServices::listAudioSources(int flow, AudioSourceList& sources, 
   for (UINT index = 0; index < count; ++index) {
     logLine("Collecting device number: " + std::to_string(index));
     SourceReading source = readSource(collection, index);
-    bool isDefault = haveDefault && !source.id.empty() && source.id == defaultId;
+    bool isDefault = !defaultId.empty() && source.id == defaultId;
     std::string id = oem(source.id);
     payload.add(sourceElement(isDefault, oem(escapeSourceName(source.name)), id, source.volume,
                               source.muted));

@@ -79,9 +79,9 @@ std::string AudioVolumeObject::getDefaultSourceId(int flow) {
   HRESULT initialised = CoInitialize(nullptr);
   std::string id;
   if (IMMDevice* endpoint = defaultConsoleEndpoint(flow == 0 ? eRender : eCapture)) {
-    LPWSTR wideId = nullptr;
-    if (SUCCEEDED(endpoint->GetId(&wideId)) && wideId != nullptr) toOemString(id, wideId);
-    CoTaskMemFree(wideId);
+    if (std::optional<std::basic_string<WCHAR>> wideId = endpointId(endpoint)) {
+      toOemString(id, wideId->c_str());
+    }
     SafeRelease(&endpoint);
   }
   if (SUCCEEDED(initialised)) CoUninitialize();
