@@ -16,7 +16,7 @@ using Source = AudioVolumeObject::Source;
 
 // An empty default id (no default endpoint) never matches, not even a source listed without one.
 bool isDefaultSource(const Source& source) {
-  std::string defaultId = AudioVolumeObject::getDefaultSourceId(source.flow == 0 ? 0 : 1);
+  std::string defaultId = AudioVolumeObject::getDefaultSourceId(source.flow);
   return !defaultId.empty() && defaultId == source.id;
 }
 
