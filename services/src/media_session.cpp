@@ -58,28 +58,24 @@ void AudioServices::setupServices(HANDLE eventPipe) {
     return;
   }
 
+  bool waiting = false;
   void* generatorObject = nullptr;
   if (FAILED(session->QueryInterface(IID_IMFMediaEventGenerator, &generatorObject))) {
     logErrorLine("Failed to get event generator interface");
-    SafeRelease(&session);
-    CoUninitialize();
-    return;
-  }
-  auto* generator = static_cast<IMFMediaEventGenerator*>(generatorObject);
-
-  auto* callback = new MediaEventCallback(eventPipe);
-  result = generator->BeginGetEvent(callback, nullptr);
-  // The platform holds its own reference for as long as the wait is pending.
-  callback->Release();
-  if (FAILED(result)) {
-    logErrorLine("Failed to begin getting events");
+  } else {
+    auto* generator = static_cast<IMFMediaEventGenerator*>(generatorObject);
+    auto* callback = new MediaEventCallback(eventPipe);
+    waiting = SUCCEEDED(generator->BeginGetEvent(callback, nullptr));
+    // The platform holds its own reference for as long as the wait is pending.
+    callback->Release();
+    if (waiting) {
+      logLine("Setting up services... Finished");
+    } else {
+      logErrorLine("Failed to begin getting events");
+    }
     SafeRelease(&generator);
-    SafeRelease(&session);
-    CoUninitialize();
-    return;
   }
-  logLine("Setting up services... Finished");
-  SafeRelease(&generator);
   SafeRelease(&session);
-  // COM stays initialised on the main thread.
+  // COM stays initialised on the main thread once the wait is begun.
+  if (!waiting) CoUninitialize();
 }
