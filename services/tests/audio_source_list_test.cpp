@@ -30,7 +30,7 @@ TEST_F(SourceList, ListsTheActiveSourcesOfTheFlowWithTheDefaultMarked) {
   std::string speakers = narrow(addSource(eRender, u"Speakers", 1.0f));
   std::string microphone = narrow(addSource(eCapture, u"Microphone", 0.5f));
   std::string headset = narrow(addSource(eRender, u"Headset", 0.42f, true));
-  addSource(eCapture, u"Line in");
+  std::string lineIn = narrow(addSource(eCapture, u"Line in"));
   // Not active: not listed.
   for (DWORD state : {DEVICE_STATE_DISABLED, DEVICE_STATE_UNPLUGGED, DEVICE_STATE_NOTPRESENT}) {
     std::u16string id = endpointId(eRender, 100 + static_cast<int>(state));
@@ -54,13 +54,8 @@ TEST_F(SourceList, ListsTheActiveSourcesOfTheFlowWithTheDefaultMarked) {
   EXPECT_TRUE(inputSources.empty());
 
   handleCommand("listWindowsSourceIn");
-  std::optional<std::string> reply = nextEvent();
-  ASSERT_TRUE(reply.has_value());
-  EXPECT_EQ(reply->rfind("0102-[" + element(true, "Microphone", microphone, "0.500000", false) +
-                             ",{\"isDefaultDevice\":false,\"deviceName\":\"Line in\"",
-                         0),
-            0u)
-      << *reply;
+  EXPECT_EQ(nextEvent(), "0102-[" + element(true, "Microphone", microphone, "0.500000", false) +
+                             "," + element(false, "Line in", lineIn, "1.000000", false) + ",]\n");
   EXPECT_EQ(outputSources.size(), 2u);
   EXPECT_EQ(inputSources.size(), 2u);
 }
