@@ -101,13 +101,11 @@ class Device final : public Simulated<IMMDevice> {
 
   HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD, PROPVARIANT*, void** object) override {
     bool volume = iid == IID_IAudioEndpointVolume;
-    if (auto fault =
-            tracedFault(volume ? "Activate(IAudioEndpointVolume)" : "Activate", Call::Activate)) {
-      if (object != nullptr) *object = nullptr;
+    if (auto fault = tracedFault(volume ? "Activate(IAudioEndpointVolume)" : "Activate",
+                                 Call::Activate, object)) {
       return *fault;
     }
     if (object == nullptr) return E_POINTER;
-    *object = nullptr;
     {
       Audio& a = audio();
       std::lock_guard guard(a.mutex);
@@ -122,12 +120,10 @@ class Device final : public Simulated<IMMDevice> {
 
   HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD access, IPropertyStore** store) override {
     if (auto fault = tracedFault("OpenPropertyStore(" + std::to_string(access) + ")",
-                                 Call::OpenPropertyStore)) {
-      if (store != nullptr) *store = nullptr;
+                                 Call::OpenPropertyStore, store)) {
       return *fault;
     }
     if (store == nullptr) return E_POINTER;
-    *store = nullptr;
     if (access != STGM_READ && access != STGM_WRITE && access != STGM_READWRITE) {
       return E_INVALIDARG;
     }
@@ -136,10 +132,7 @@ class Device final : public Simulated<IMMDevice> {
   }
 
   HRESULT STDMETHODCALLTYPE GetId(LPWSTR* id) override {
-    if (auto fault = tracedFault("GetId", Call::GetId)) {
-      if (id != nullptr) *id = nullptr;
-      return *fault;
-    }
+    if (auto fault = tracedFault("GetId", Call::GetId, id)) return *fault;
     if (id == nullptr) return E_POINTER;
     *id = taskMemCopy(endpoint_);  // freed by the caller with CoTaskMemFree
     return *id != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -174,12 +167,10 @@ class Collection final : public Simulated<IMMDeviceCollection> {
   }
 
   HRESULT STDMETHODCALLTYPE Item(UINT index, IMMDevice** device) override {
-    if (auto fault = tracedFault("Item(" + std::to_string(index) + ")", Call::Item)) {
-      if (device != nullptr) *device = nullptr;
+    if (auto fault = tracedFault("Item(" + std::to_string(index) + ")", Call::Item, device)) {
       return *fault;
     }
     if (device == nullptr) return E_POINTER;
-    *device = nullptr;
     if (index >= endpoints_.size()) return E_INVALIDARG;
     *device = new Device(endpoints_[index]);  // released by the caller
     return S_OK;
@@ -199,12 +190,8 @@ class Enumerator final : public Simulated<IMMDeviceEnumerator> {
     char line[64];
     std::snprintf(line, sizeof line, "EnumAudioEndpoints(%d,0x%x)", static_cast<int>(flow),
                   static_cast<unsigned>(stateMask));
-    if (auto fault = tracedFault(line, Call::EnumAudioEndpoints)) {
-      if (devices != nullptr) *devices = nullptr;
-      return *fault;
-    }
+    if (auto fault = tracedFault(line, Call::EnumAudioEndpoints, devices)) return *fault;
     if (devices == nullptr) return E_POINTER;
-    *devices = nullptr;
     if (flow < eRender || flow > eAll || (stateMask & ~DEVICE_STATEMASK_ALL) != 0) {
       return E_INVALIDARG;
     }
@@ -227,12 +214,8 @@ class Enumerator final : public Simulated<IMMDeviceEnumerator> {
     char line[64];
     std::snprintf(line, sizeof line, "GetDefaultAudioEndpoint(%d,%d)", static_cast<int>(flow),
                   static_cast<int>(role));
-    if (auto fault = tracedFault(line, Call::GetDefaultAudioEndpoint)) {
-      if (endpoint != nullptr) *endpoint = nullptr;
-      return *fault;
-    }
+    if (auto fault = tracedFault(line, Call::GetDefaultAudioEndpoint, endpoint)) return *fault;
     if (endpoint == nullptr) return E_POINTER;
-    *endpoint = nullptr;
     if ((flow != eRender && flow != eCapture) || role < eConsole || role > eCommunications) {
       return E_INVALIDARG;
     }
@@ -252,12 +235,10 @@ class Enumerator final : public Simulated<IMMDeviceEnumerator> {
 
   HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR id, IMMDevice** device) override {
     std::u16string_view text = id != nullptr ? std::u16string_view(id) : u"(null)";
-    if (auto fault = tracedFault("GetDevice(" + traceText(text) + ")", Call::GetDevice)) {
-      if (device != nullptr) *device = nullptr;
+    if (auto fault = tracedFault("GetDevice(" + traceText(text) + ")", Call::GetDevice, device)) {
       return *fault;
     }
     if (device == nullptr) return E_POINTER;
-    *device = nullptr;
     if (id == nullptr) return E_POINTER;
     std::u16string found;
     {
