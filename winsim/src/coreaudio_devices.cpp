@@ -31,6 +31,21 @@ bool wellFormedId(std::u16string_view id) {
   return id.back() == u'}';
 }
 
+// An id as a trace shows it: ASCII as it is, other units as \uXXXX.
+std::string traceText(std::u16string_view text) {
+  std::string result;
+  for (char16_t unit : text) {
+    if (unit >= 0x20 && unit < 0x7F) {
+      result += static_cast<char>(unit);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
+      result += escaped;
+    }
+  }
+  return result;
+}
+
 LPWSTR taskMemCopy(std::u16string_view text) {
   auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
   if (copy == nullptr) return nullptr;
@@ -286,20 +301,6 @@ AudioEndpoint* findEndpoint(Audio& a, std::u16string_view id) {
     if (endpoint.id == id) return &endpoint;
   }
   return nullptr;
-}
-
-std::string traceText(std::u16string_view text) {
-  std::string result;
-  for (char16_t unit : text) {
-    if (unit >= 0x20 && unit < 0x7F) {
-      result += static_cast<char>(unit);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
-      result += escaped;
-    }
-  }
-  return result;
 }
 
 HRESULT createDeviceEnumerator(LPUNKNOWN outer, REFIID iid, void** object) {

@@ -55,9 +55,6 @@ HRESULT createDeviceEnumerator(LPUNKNOWN outer, REFIID iid, void** object);
 // The endpoint volume of one endpoint, for IMMDevice::Activate.
 IAudioEndpointVolume* newEndpointVolume(std::u16string endpoint);
 
-// An id as a trace shows it: ASCII as it is, other units as \uXXXX.
-std::string traceText(std::u16string_view text);
-
 // Back to no endpoints, defaults, registrations or pending notifications, once a delivery under
 // way has returned; and to a Media Foundation platform that is not started, without waits.
 // Both run outside every lock: they release our code's objects.
