@@ -303,12 +303,7 @@ AudioEndpoint* findEndpoint(Audio& a, std::u16string_view id) {
   return nullptr;
 }
 
-HRESULT createDeviceEnumerator(LPUNKNOWN outer, REFIID iid, void** object) {
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  if (!(iid == IID_IUnknown || iid == IID_IMMDeviceEnumerator)) return E_NOINTERFACE;
-  *object = static_cast<IMMDeviceEnumerator*>(new Enumerator);  // released by the caller
-  return S_OK;
-}
+IMMDeviceEnumerator* newDeviceEnumerator() { return new Enumerator; }
 
 namespace {
 

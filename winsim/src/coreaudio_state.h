@@ -50,8 +50,8 @@ AudioEndpoint* findEndpoint(Audio& a, std::u16string_view id);
 // callback registered on it.
 void queueNotification(Audio& a, const AudioEndpoint& endpoint, LPCGUID context);
 
-// A device enumerator for CoCreateInstance, which holds the machine's lock.
-HRESULT createDeviceEnumerator(LPUNKNOWN outer, REFIID iid, void** object);
+// A device enumerator, for CoCreateInstance.
+IMMDeviceEnumerator* newDeviceEnumerator();
 // The endpoint volume of one endpoint, for IMMDevice::Activate.
 IAudioEndpointVolume* newEndpointVolume(std::u16string endpoint);
 
