@@ -54,6 +54,11 @@ LPWSTR taskMemCopy(std::u16string_view text) {
   return copy;
 }
 
+// A flow and role that have a default endpoint: a place in Audio::defaults.
+bool hasDefault(EDataFlow flow, ERole role) {
+  return (flow == eRender || flow == eCapture) && role >= eConsole && role <= eCommunications;
+}
+
 bool sameKey(REFPROPERTYKEY a, REFPROPERTYKEY b) { return a.fmtid == b.fmtid && a.pid == b.pid; }
 
 // Each looks its endpoint up by id on every call, so it sees the machine's current state.
@@ -231,9 +236,7 @@ class Enumerator final : public Simulated<IMMDeviceEnumerator> {
                   static_cast<int>(role));
     if (auto fault = tracedFault(line, Call::GetDefaultAudioEndpoint, endpoint)) return *fault;
     if (endpoint == nullptr) return E_POINTER;
-    if ((flow != eRender && flow != eCapture) || role < eConsole || role > eCommunications) {
-      return E_INVALIDARG;
-    }
+    if (!hasDefault(flow, role)) return E_INVALIDARG;
     std::u16string id;
     {
       Audio& a = audio();
@@ -387,7 +390,7 @@ void setAudioEndpointState(const std::u16string& id, DWORD state) {
 }
 
 void setDefaultAudioEndpoint(EDataFlow flow, ERole role, std::u16string id) {
-  if ((flow != eRender && flow != eCapture) || role < eConsole || role > eCommunications) return;
+  if (!hasDefault(flow, role)) return;
   Audio& a = audio();
   std::lock_guard guard(a.mutex);
   a.defaults[flow][role] = std::move(id);
