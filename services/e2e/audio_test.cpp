@@ -27,12 +27,6 @@ struct Flow {
 constexpr Flow kFlows[] = {{0, "listWindowsSourceOut", "0101-", "Found Audio output: "},
                            {1, "listWindowsSourceIn", "0102-", "Found Audio input: "}};
 
-size_t countOf(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // The ids of a list payload, in order.
 std::vector<std::string> listedIds(const std::string& payload) {
   const std::string key = "\"deviceId\":\"";
@@ -81,10 +75,10 @@ TEST_F(AudioTest, ListsBothFlowsWithTheirIdsEscapedNamesAndDefaults) {
     ASSERT_EQ(payload.rfind(std::string(flow.code) + "[{", 0), 0u) << payload;
     EXPECT_EQ(payload.substr(payload.size() - 4), "},]\n") << "the last element keeps its comma";
     EXPECT_EQ(listedIds(payload).size(), endpoints.size()) << payload;
-    EXPECT_EQ(countOf(payload, R"("isDefaultDevice":true)"), 1u) << payload;
+    EXPECT_EQ(occurrences(payload, R"("isDefaultDevice":true)"), 1u) << payload;
     for (const peer::AudioEndpoint& endpoint : endpoints) {
       const std::string start = elementStart(endpoint, endpoint.id == defaultId);
-      EXPECT_EQ(countOf(payload, start), 1u) << start << "\nin " << payload;
+      EXPECT_EQ(occurrences(payload, start), 1u) << start << "\nin " << payload;
     }
     settle();
     for (const std::string& id : listedIds(payload)) {
@@ -93,8 +87,8 @@ TEST_F(AudioTest, ListsBothFlowsWithTheirIdsEscapedNamesAndDefaults) {
   }
   // The daemon's sink named with a quotation mark and a backslash, and the one whose curly
   // quotes, section sign and bullet the OEM code page renders as quotes and control bytes.
-  EXPECT_EQ(countOf(outputs, R"("deviceName":"Quote\"Back\\slash")"), 1u) << outputs;
-  EXPECT_EQ(countOf(outputs, R"("deviceName":"\"Studio\" \u0015 \u0007")"), 1u) << outputs;
+  EXPECT_EQ(occurrences(outputs, R"("deviceName":"Quote\"Back\\slash")"), 1u) << outputs;
+  EXPECT_EQ(occurrences(outputs, R"("deviceName":"\"Studio\" \u0015 \u0007")"), 1u) << outputs;
 }
 
 TEST_F(AudioTest, ListedIdsAreAcceptedBackByTheSourceCommands) {

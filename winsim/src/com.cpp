@@ -125,11 +125,13 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD, REFIID i
   if (std::optional<DWORD> error = takeFault(m, winsim::Call::CoCreateInstance)) {
     return faultResult(*error);
   }
-  if (devices) return createDeviceEnumerator(outer, iid, object);
-  if (!automation || !m.uiaRegistered) return REGDB_E_CLASSNOTREG;
+  if (!devices && !(automation && m.uiaRegistered)) return REGDB_E_CLASSNOTREG;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  if (!(iid == IID_IUnknown || iid == IID_IUIAutomation)) return E_NOINTERFACE;
-  *object = static_cast<IUIAutomation*>(new Automation);  // released by the caller
+  if (!(iid == IID_IUnknown || iid == (devices ? IID_IMMDeviceEnumerator : IID_IUIAutomation))) {
+    return E_NOINTERFACE;
+  }
+  *object = devices ? static_cast<void*>(newDeviceEnumerator())
+                    : static_cast<IUIAutomation*>(new Automation);  // released by the caller
   return S_OK;
 }
 

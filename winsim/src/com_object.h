@@ -37,6 +37,14 @@ inline std::optional<HRESULT> tracedFault(std::string line, Call call) {
   return std::nullopt;
 }
 
+// The same for a method with an out pointer, which it clears first where there is one: a
+// failed call leaves it null.
+template <class T>
+std::optional<HRESULT> tracedFault(std::string line, Call call, T** out) {
+  if (out != nullptr) *out = nullptr;
+  return tracedFault(std::move(line), call);
+}
+
 // IUnknown for one simulated interface: the count starts at 1, the object deletes itself at 0.
 template <class Interface>
 class Simulated : public Interface {

@@ -31,12 +31,32 @@ bool wellFormedId(std::u16string_view id) {
   return id.back() == u'}';
 }
 
+// An id as a trace shows it: ASCII as it is, other units as \uXXXX.
+std::string traceText(std::u16string_view text) {
+  std::string result;
+  for (char16_t unit : text) {
+    if (unit >= 0x20 && unit < 0x7F) {
+      result += static_cast<char>(unit);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
+      result += escaped;
+    }
+  }
+  return result;
+}
+
 LPWSTR taskMemCopy(std::u16string_view text) {
   auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
   copy[text.size()] = 0;
   return copy;
+}
+
+// A flow and role that have a default endpoint: a place in Audio::defaults.
+bool hasDefault(EDataFlow flow, ERole role) {
+  return (flow == eRender || flow == eCapture) && role >= eConsole && role <= eCommunications;
 }
 
 bool sameKey(REFPROPERTYKEY a, REFPROPERTYKEY b) { return a.fmtid == b.fmtid && a.pid == b.pid; }
@@ -101,13 +121,11 @@ class Device final : public Simulated<IMMDevice> {
 
   HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD, PROPVARIANT*, void** object) override {
     bool volume = iid == IID_IAudioEndpointVolume;
-    if (auto fault =
-            tracedFault(volume ? "Activate(IAudioEndpointVolume)" : "Activate", Call::Activate)) {
-      if (object != nullptr) *object = nullptr;
+    if (auto fault = tracedFault(volume ? "Activate(IAudioEndpointVolume)" : "Activate",
+                                 Call::Activate, object)) {
       return *fault;
     }
     if (object == nullptr) return E_POINTER;
-    *object = nullptr;
     {
       Audio& a = audio();
       std::lock_guard guard(a.mutex);
@@ -122,12 +140,10 @@ class Device final : public Simulated<IMMDevice> {
 
   HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD access, IPropertyStore** store) override {
     if (auto fault = tracedFault("OpenPropertyStore(" + std::to_string(access) + ")",
-                                 Call::OpenPropertyStore)) {
-      if (store != nullptr) *store = nullptr;
+                                 Call::OpenPropertyStore, store)) {
       return *fault;
     }
     if (store == nullptr) return E_POINTER;
-    *store = nullptr;
     if (access != STGM_READ && access != STGM_WRITE && access != STGM_READWRITE) {
       return E_INVALIDARG;
     }
@@ -136,10 +152,7 @@ class Device final : public Simulated<IMMDevice> {
   }
 
   HRESULT STDMETHODCALLTYPE GetId(LPWSTR* id) override {
-    if (auto fault = tracedFault("GetId", Call::GetId)) {
-      if (id != nullptr) *id = nullptr;
-      return *fault;
-    }
+    if (auto fault = tracedFault("GetId", Call::GetId, id)) return *fault;
     if (id == nullptr) return E_POINTER;
     *id = taskMemCopy(endpoint_);  // freed by the caller with CoTaskMemFree
     return *id != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -174,12 +187,10 @@ class Collection final : public Simulated<IMMDeviceCollection> {
   }
 
   HRESULT STDMETHODCALLTYPE Item(UINT index, IMMDevice** device) override {
-    if (auto fault = tracedFault("Item(" + std::to_string(index) + ")", Call::Item)) {
-      if (device != nullptr) *device = nullptr;
+    if (auto fault = tracedFault("Item(" + std::to_string(index) + ")", Call::Item, device)) {
       return *fault;
     }
     if (device == nullptr) return E_POINTER;
-    *device = nullptr;
     if (index >= endpoints_.size()) return E_INVALIDARG;
     *device = new Device(endpoints_[index]);  // released by the caller
     return S_OK;
@@ -199,12 +210,8 @@ class Enumerator final : public Simulated<IMMDeviceEnumerator> {
     char line[64];
     std::snprintf(line, sizeof line, "EnumAudioEndpoints(%d,0x%x)", static_cast<int>(flow),
                   static_cast<unsigned>(stateMask));
-    if (auto fault = tracedFault(line, Call::EnumAudioEndpoints)) {
-      if (devices != nullptr) *devices = nullptr;
-      return *fault;
-    }
+    if (auto fault = tracedFault(line, Call::EnumAudioEndpoints, devices)) return *fault;
     if (devices == nullptr) return E_POINTER;
-    *devices = nullptr;
     if (flow < eRender || flow > eAll || (stateMask & ~DEVICE_STATEMASK_ALL) != 0) {
       return E_INVALIDARG;
     }
@@ -227,15 +234,9 @@ class Enumerator final : public Simulated<IMMDeviceEnumerator> {
     char line[64];
     std::snprintf(line, sizeof line, "GetDefaultAudioEndpoint(%d,%d)", static_cast<int>(flow),
                   static_cast<int>(role));
-    if (auto fault = tracedFault(line, Call::GetDefaultAudioEndpoint)) {
-      if (endpoint != nullptr) *endpoint = nullptr;
-      return *fault;
-    }
+    if (auto fault = tracedFault(line, Call::GetDefaultAudioEndpoint, endpoint)) return *fault;
     if (endpoint == nullptr) return E_POINTER;
-    *endpoint = nullptr;
-    if ((flow != eRender && flow != eCapture) || role < eConsole || role > eCommunications) {
-      return E_INVALIDARG;
-    }
+    if (!hasDefault(flow, role)) return E_INVALIDARG;
     std::u16string id;
     {
       Audio& a = audio();
@@ -252,12 +253,10 @@ class Enumerator final : public Simulated<IMMDeviceEnumerator> {
 
   HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR id, IMMDevice** device) override {
     std::u16string_view text = id != nullptr ? std::u16string_view(id) : u"(null)";
-    if (auto fault = tracedFault("GetDevice(" + traceText(text) + ")", Call::GetDevice)) {
-      if (device != nullptr) *device = nullptr;
+    if (auto fault = tracedFault("GetDevice(" + traceText(text) + ")", Call::GetDevice, device)) {
       return *fault;
     }
     if (device == nullptr) return E_POINTER;
-    *device = nullptr;
     if (id == nullptr) return E_POINTER;
     std::u16string found;
     {
@@ -307,26 +306,7 @@ AudioEndpoint* findEndpoint(Audio& a, std::u16string_view id) {
   return nullptr;
 }
 
-std::string traceText(std::u16string_view text) {
-  std::string result;
-  for (char16_t unit : text) {
-    if (unit >= 0x20 && unit < 0x7F) {
-      result += static_cast<char>(unit);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
-      result += escaped;
-    }
-  }
-  return result;
-}
-
-HRESULT createDeviceEnumerator(LPUNKNOWN outer, REFIID iid, void** object) {
-  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  if (!(iid == IID_IUnknown || iid == IID_IMMDeviceEnumerator)) return E_NOINTERFACE;
-  *object = static_cast<IMMDeviceEnumerator*>(new Enumerator);  // released by the caller
-  return S_OK;
-}
+IMMDeviceEnumerator* newDeviceEnumerator() { return new Enumerator; }
 
 namespace {
 
@@ -410,7 +390,7 @@ void setAudioEndpointState(const std::u16string& id, DWORD state) {
 }
 
 void setDefaultAudioEndpoint(EDataFlow flow, ERole role, std::u16string id) {
-  if ((flow != eRender && flow != eCapture) || role < eConsole || role > eCommunications) return;
+  if (!hasDefault(flow, role)) return;
   Audio& a = audio();
   std::lock_guard guard(a.mutex);
   a.defaults[flow][role] = std::move(id);

@@ -50,13 +50,10 @@ AudioEndpoint* findEndpoint(Audio& a, std::u16string_view id);
 // callback registered on it.
 void queueNotification(Audio& a, const AudioEndpoint& endpoint, LPCGUID context);
 
-// A device enumerator for CoCreateInstance, which holds the machine's lock.
-HRESULT createDeviceEnumerator(LPUNKNOWN outer, REFIID iid, void** object);
+// A device enumerator, for CoCreateInstance.
+IMMDeviceEnumerator* newDeviceEnumerator();
 // The endpoint volume of one endpoint, for IMMDevice::Activate.
 IAudioEndpointVolume* newEndpointVolume(std::u16string endpoint);
-
-// An id as a trace shows it: ASCII as it is, other units as \uXXXX.
-std::string traceText(std::u16string_view text);
 
 // Back to no endpoints, defaults, registrations or pending notifications, once a delivery under
 // way has returned; and to a Media Foundation platform that is not started, without waits.

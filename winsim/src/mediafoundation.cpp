@@ -74,15 +74,11 @@ class Session final : public Simulated<IMFMediaSession> {
   Session() : Simulated(IID_IMFMediaSession, "IMFMediaSession") {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    bool generator = riid == IID_IMFMediaEventGenerator;
-    if (generator) {
-      if (auto fault = tracedFault("QueryInterface(IMFMediaEventGenerator)",
-                                   Call::MediaSessionQueryInterface)) {
-        if (object != nullptr) *object = nullptr;
-        return *fault;
-      }
+    if (!(riid == IID_IMFMediaEventGenerator)) return Simulated::QueryInterface(riid, object);
+    if (auto fault = tracedFault("QueryInterface(IMFMediaEventGenerator)",
+                                 Call::MediaSessionQueryInterface, object)) {
+      return *fault;
     }
-    if (!generator) return Simulated::QueryInterface(riid, object);
     if (object == nullptr) return E_POINTER;
     *object = static_cast<IMFMediaEventGenerator*>(this);
     AddRef();
@@ -155,12 +151,11 @@ void resetMediaFoundation() {
 using namespace winsim::detail;
 
 HRESULT WINAPI MFCreateMediaSession(IMFAttributes*, IMFMediaSession** session) {
-  if (auto fault = tracedFault("MFCreateMediaSession", winsim::Call::MFCreateMediaSession)) {
-    if (session != nullptr) *session = nullptr;
+  if (auto fault =
+          tracedFault("MFCreateMediaSession", winsim::Call::MFCreateMediaSession, session)) {
     return *fault;
   }
   if (session == nullptr) return E_POINTER;
-  *session = nullptr;
   {
     Media& m = media();
     std::lock_guard guard(m.mutex);

@@ -11,17 +11,14 @@
 
 namespace winsim_test {
 
-// Records every notification with the thread it came on; an optional hook runs inside OnNotify.
-class RecordingVolumeCallback final : public IAudioEndpointVolumeCallback {
+// IUnknown of a callback that the test owns: `count` starts at the test's own reference, and
+// Release never deletes.
+template <class Interface, const IID& iid>
+class TestUnknown : public Interface {
  public:
-  struct Record {
-    AUDIO_VOLUME_NOTIFICATION_DATA data;
-    std::thread::id thread;
-  };
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IAudioEndpointVolumeCallback) {
-      *object = static_cast<IAudioEndpointVolumeCallback*>(this);
+    if (riid == IID_IUnknown || riid == iid) {
+      *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -30,6 +27,19 @@ class RecordingVolumeCallback final : public IAudioEndpointVolumeCallback {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count); }
   ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--count); }
+
+  std::atomic<int> count{1};
+};
+
+// Records every notification with the thread it came on; an optional hook runs inside OnNotify.
+class RecordingVolumeCallback final
+    : public TestUnknown<IAudioEndpointVolumeCallback, IID_IAudioEndpointVolumeCallback> {
+ public:
+  struct Record {
+    AUDIO_VOLUME_NOTIFICATION_DATA data;
+    std::thread::id thread;
+  };
+
   HRESULT STDMETHODCALLTYPE OnNotify(PAUDIO_VOLUME_NOTIFICATION_DATA data) override {
     if (hook) hook();
     std::lock_guard guard(mutex);
@@ -42,7 +52,6 @@ class RecordingVolumeCallback final : public IAudioEndpointVolumeCallback {
     return records;
   }
 
-  std::atomic<int> count{1};  // the test's own reference; never deleted by Release
   std::function<void()> hook;
 
  private:
@@ -51,19 +60,8 @@ class RecordingVolumeCallback final : public IAudioEndpointVolumeCallback {
 };
 
 // Counts its invocations and the thread of the last one.
-class RecordingAsyncCallback final : public IMFAsyncCallback {
+class RecordingAsyncCallback final : public TestUnknown<IMFAsyncCallback, IID_IMFAsyncCallback> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IMFAsyncCallback) {
-      *object = static_cast<IMFAsyncCallback*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++count); }
-  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--count); }
   HRESULT STDMETHODCALLTYPE GetParameters(DWORD*, DWORD*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE Invoke(IMFAsyncResult* result) override {
     status = result->GetStatus();
@@ -72,7 +70,6 @@ class RecordingAsyncCallback final : public IMFAsyncCallback {
     return S_OK;
   }
 
-  std::atomic<int> count{1};
   std::atomic<int> invoked{0};
   HRESULT status = E_FAIL;
   std::thread::id thread;

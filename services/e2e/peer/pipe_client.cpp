@@ -96,7 +96,7 @@ bool EventPipe::waitWhileHeld() {
   return WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
 
-bool EventPipe::take(BOOL ok, DWORD error, DWORD got, std::string& message) {
+bool EventPipe::addRead(BOOL ok, DWORD error, DWORD got, std::string& message) {
   if (!ok && error != ERROR_MORE_DATA) return false;  // 109: the services process is gone
   message.append(buffer_.data(), got);
   if (!ok) return true;  // the rest of this message follows
@@ -138,7 +138,7 @@ void EventPipe::run() {
     const BOOL ok = GetOverlappedResult(handle_, &overlapped, &got, TRUE);
     error = ok ? ERROR_SUCCESS : GetLastError();
     if (!ok && error == ERROR_OPERATION_ABORTED) continue;  // cancelled for a hold
-    if (!take(ok, error, got, message)) break;
+    if (!addRead(ok, error, got, message)) break;
   }
   CloseHandle(done);
   SetEvent(held_);  // a hold of a pipe that broke holds already

@@ -82,8 +82,9 @@ class EventPipe {
   void run();
   // Waits while held; false when stopped meanwhile.
   bool waitWhileHeld();
-  // Takes one completed read into the message being joined; false when the pipe has broken.
-  bool take(BOOL ok, DWORD error, DWORD got, std::string& message);
+  // Adds one completed read to the message being joined and queues the message once it is
+  // whole; false when the pipe has broken.
+  bool addRead(BOOL ok, DWORD error, DWORD got, std::string& message);
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DWORD readBuffer_ = 65536;
