@@ -163,13 +163,7 @@ void ff_audioio_free(FFAudioIO* aio) {
   avcodec_free_context(&aio->encode_context);
   swr_free(&aio->swr_context);
   av_channel_layout_uninit(&aio->swr_in_layout);
-  // The container first: it closes an I/O context that FFmpeg opened itself (a demuxer that
-  // reads for itself, such as image2), and leaves a custom one alone.
-  avformat_close_input(&aio->format_context);
-  if (aio->avio_context != nullptr) {
-    av_freep(&aio->avio_context->buffer);  // the one it holds now: probing may replace it
-    avio_context_free(&aio->avio_context);
-  }
+  ff_close_input(&aio->format_context, &aio->avio_context);
   av_frame_free(&aio->decode_frame);
   av_packet_free(&aio->decode_packet);
   av_packet_free(&aio->encode_packet);
