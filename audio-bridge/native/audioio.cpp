@@ -111,8 +111,8 @@ int ff_init_audioio(JNIEnv* env, FFAudioIO* aio) {
   return 0;
 }
 
-const AVCodec* ff_find_encoder(AVSampleFormat format, int sample_width, int big_endian,
-                               int is_signed) {
+AVCodecID ff_pcm_encoder_id(AVSampleFormat format, int sample_width, int big_endian,
+                            int is_signed) {
   AVCodecID id = AV_CODEC_ID_NONE;
   switch (av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
@@ -145,9 +145,15 @@ const AVCodec* ff_find_encoder(AVSampleFormat format, int sample_width, int big_
       id = big_endian ? AV_CODEC_ID_PCM_F64BE : AV_CODEC_ID_PCM_F64LE;
       break;
     default:
-      return nullptr;
+      break;
   }
-  return avcodec_find_encoder(id);
+  return id;
+}
+
+const AVCodec* ff_find_encoder(AVSampleFormat format, int sample_width, int big_endian,
+                               int is_signed) {
+  const AVCodecID id = ff_pcm_encoder_id(format, sample_width, big_endian, is_signed);
+  return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
 }
 
 int ff_init_encoder(JNIEnv* env, FFAudioIO* aio, const AVCodec* encoder) {

@@ -26,6 +26,10 @@ void ff_set_resampler_output(SwrContext* swr, AVSampleFormat format, const AVCha
 int ff_track_resampler_input(FFAudioIO* aio, AVSampleFormat format, const AVChannelLayout* layout,
                              int rate);
 
+// The PCM encoder's codec id that ff_find_encoder looks up; AV_CODEC_ID_NONE for a format it
+// has none for.
+AVCodecID ff_pcm_encoder_id(AVSampleFormat format, int sample_width, int big_endian, int is_signed);
+
 // Opens an encoder for the resampler's output options into the two places, which must be
 // empty; on failure raises an IOException, returns -12 and leaves nothing behind.
 int ff_open_encoder(JNIEnv* env, SwrContext* swr, const AVCodec* encoder,
