@@ -362,7 +362,6 @@ bool defer_failure(FFAudioIO* aio, Output& out, int ret) {
 
 int raise_deferred_failure(FFAudioIO* aio) {
   const int ret = aio->deferred_result;
-  aio->deferred_result = 0;
   if (aio->deferred_failure != nullptr) aio->env->Throw(aio->deferred_failure);
   ff_drop_deferred_failure(aio->env, aio);
   return ret;
