@@ -111,8 +111,8 @@ int ff_init_audioio(JNIEnv* env, FFAudioIO* aio) {
   return 0;
 }
 
-const AVCodec* ff_find_encoder(AVSampleFormat format, int sample_width, int big_endian,
-                               int is_signed) {
+AVCodecID ff_pcm_encoder_id(AVSampleFormat format, int sample_width, int big_endian,
+                            int is_signed) {
   AVCodecID id = AV_CODEC_ID_NONE;
   switch (av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
@@ -145,9 +145,15 @@ const AVCodec* ff_find_encoder(AVSampleFormat format, int sample_width, int big_
       id = big_endian ? AV_CODEC_ID_PCM_F64BE : AV_CODEC_ID_PCM_F64LE;
       break;
     default:
-      return nullptr;
+      break;
   }
-  return avcodec_find_encoder(id);
+  return id;
+}
+
+const AVCodec* ff_find_encoder(AVSampleFormat format, int sample_width, int big_endian,
+                               int is_signed) {
+  const AVCodecID id = ff_pcm_encoder_id(format, sample_width, big_endian, is_signed);
+  return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
 }
 
 int ff_init_encoder(JNIEnv* env, FFAudioIO* aio, const AVCodec* encoder) {
@@ -163,13 +169,7 @@ void ff_audioio_free(FFAudioIO* aio) {
   avcodec_free_context(&aio->encode_context);
   swr_free(&aio->swr_context);
   av_channel_layout_uninit(&aio->swr_in_layout);
-  // The container first: it closes an I/O context that FFmpeg opened itself (a demuxer that
-  // reads for itself, such as image2), and leaves a custom one alone.
-  avformat_close_input(&aio->format_context);
-  if (aio->avio_context != nullptr) {
-    av_freep(&aio->avio_context->buffer);  // the one it holds now: probing may replace it
-    avio_context_free(&aio->avio_context);
-  }
+  ff_close_input(&aio->format_context, &aio->avio_context);
   av_frame_free(&aio->decode_frame);
   av_packet_free(&aio->decode_packet);
   av_packet_free(&aio->encode_packet);

@@ -20,23 +20,11 @@ namespace {
 constexpr int kFillBytes = 32768;
 
 // Whether the encoder writes the resampler's samples unchanged (or there is none): then the
-// resampler writes straight into the Java buffer.
+// resampler writes straight into the Java buffer. That encoder is the one for the format's own
+// width in the machine's byte order, signed but for 8 bits.
 bool writes_samples_unchanged(const AVCodecContext* enc, AVSampleFormat format) {
-  if (enc == nullptr) return true;
-  switch (format) {
-    case AV_SAMPLE_FMT_U8:
-      return enc->codec_id == AV_CODEC_ID_PCM_U8;
-    case AV_SAMPLE_FMT_S16:
-      return enc->codec_id == AV_NE(AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_PCM_S16LE);
-    case AV_SAMPLE_FMT_S32:
-      return enc->codec_id == AV_NE(AV_CODEC_ID_PCM_S32BE, AV_CODEC_ID_PCM_S32LE);
-    case AV_SAMPLE_FMT_FLT:
-      return enc->codec_id == AV_NE(AV_CODEC_ID_PCM_F32BE, AV_CODEC_ID_PCM_F32LE);
-    case AV_SAMPLE_FMT_DBL:
-      return enc->codec_id == AV_NE(AV_CODEC_ID_PCM_F64BE, AV_CODEC_ID_PCM_F64LE);
-    default:
-      return false;
-  }
+  return enc == nullptr ||
+         enc->codec_id == ff_pcm_encoder_id(format, 0, AV_NE(1, 0), format != AV_SAMPLE_FMT_U8);
 }
 
 // The pieces of one fill call, back to back from byte 0 of nativeBuffer. The buffer is looked
@@ -374,7 +362,6 @@ bool defer_failure(FFAudioIO* aio, Output& out, int ret) {
 
 int raise_deferred_failure(FFAudioIO* aio) {
   const int ret = aio->deferred_result;
-  aio->deferred_result = 0;
   if (aio->deferred_failure != nullptr) aio->env->Throw(aio->deferred_failure);
   ff_drop_deferred_failure(aio->env, aio);
   return ret;

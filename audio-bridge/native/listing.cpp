@@ -1,9 +1,6 @@
 // Listing the audio streams of a URL or of a direct byte buffer as FFAudioFileFormat objects.
+#include <cstdlib>
 #include <cstring>
-
-extern "C" {
-#include <libavutil/mem.h>
-}
 
 #include "java_ids.h"
 #include "listing_values.h"
@@ -11,10 +8,6 @@ extern "C" {
 #include "quaversmith.h"
 
 namespace {
-
-constexpr int kCallbackBufferSize = 32768;
-constexpr int64_t kBufferProbeSize = 8192;
-constexpr int64_t kBufferAnalyzeDuration = 5000000;  // microseconds
 
 // The custom input of a buffer listing: the whole source arrives at the first read.
 struct FFCallback {
@@ -152,42 +145,13 @@ jobjectArray list_buffer(JNIEnv* env, jobject buffer) {
   callback->byte_buffer = buffer;
 
   jobjectArray result = nullptr;
-  uint8_t* read_buffer = nullptr;
+  AVFormatContext* fmt_ctx = nullptr;
   AVIOContext* avio_ctx = nullptr;
-  AVFormatContext* fmt_ctx = avformat_alloc_context();
-  if (fmt_ctx == nullptr) {
-    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate format context.");
-  } else {
-    fmt_ctx->probesize = kBufferProbeSize;
-    fmt_ctx->max_analyze_duration = kBufferAnalyzeDuration;
-    read_buffer = static_cast<uint8_t*>(av_malloc(kCallbackBufferSize));
-    if (read_buffer == nullptr) {
-      throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate callback buffer.");
-    } else {
-      avio_ctx = avio_alloc_context(read_buffer, kCallbackBufferSize, 0, callback,
-                                    ff_read_from_byte_buffer, nullptr, nullptr);
-      if (avio_ctx == nullptr) {
-        throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate custom IO context.");
-      }
-    }
+  if (ff_alloc_custom_input(env, callback, ff_read_from_byte_buffer, &fmt_ctx, &avio_ctx) == 0 &&
+      ff_open_format_context(env, &fmt_ctx, "MemoryAVIOContext") == 0) {
+    ff_build_format_array(env, fmt_ctx, &result, nullptr);
   }
-  if (avio_ctx != nullptr) {
-    avio_ctx->seekable = 0;
-    fmt_ctx->pb = avio_ctx;
-    if (ff_open_format_context(env, &fmt_ctx, "MemoryAVIOContext") == 0) {
-      ff_build_format_array(env, fmt_ctx, &result, nullptr);
-    }
-  }
-
-  // After a failed open FFmpeg has freed the format context and nulled it; the I/O context
-  // and the buffer it holds now (FFmpeg may have replaced it) are always ours.
-  avformat_close_input(&fmt_ctx);
-  if (avio_ctx != nullptr) {
-    av_freep(&avio_ctx->buffer);
-    avio_context_free(&avio_ctx);
-  } else {
-    av_free(read_buffer);
-  }
+  ff_close_input(&fmt_ctx, &avio_ctx);
   std::free(callback);
   return result;
 }

@@ -1,10 +1,13 @@
-// Opening a container, choosing its audio stream and opening that stream's decoder.
+// Opening a container, from a URL or through a custom input, choosing its audio stream and
+// opening that stream's decoder.
 #include <cstdio>
 
 extern "C" {
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 }
 
+#include "pipeline.h"
 #include "quaversmith.h"
 
 const uint32_t CODEC_TAG_DRMS = MKTAG('d', 'r', 'm', 's');
@@ -18,6 +21,11 @@ namespace {
 
 // Highest probe score that is still taken for a guess rather than a recognised container.
 constexpr int kMaxRejectedProbeScore = 4;
+
+// A custom input: the read buffer, and how much of the input probing may look at.
+constexpr int kReadBufferSize = 32768;
+constexpr int64_t kProbeSize = 8192;
+constexpr int64_t kAnalyzeDuration = 5000000;  // microseconds
 
 void throw_open_error(JNIEnv* env, int err, const char* url) {
   switch (err) {
@@ -57,6 +65,43 @@ int open_selected(JNIEnv* env, AVStream* selected, AVStream** stream,
 }
 
 }  // namespace
+
+int ff_alloc_custom_input(JNIEnv* env, void* opaque, int (*read_packet)(void*, uint8_t*, int),
+                          AVFormatContext** format_context, AVIOContext** avio_context) {
+  *format_context = avformat_alloc_context();
+  if (*format_context == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate format context.");
+    return AVERROR(ENOMEM);
+  }
+  (*format_context)->probesize = kProbeSize;
+  (*format_context)->max_analyze_duration = kAnalyzeDuration;
+  auto* read_buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+  if (read_buffer == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate callback buffer.");
+    return AVERROR(ENOMEM);
+  }
+  *avio_context =
+      avio_alloc_context(read_buffer, kReadBufferSize, 0, opaque, read_packet, nullptr, nullptr);
+  if (*avio_context == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate custom IO context.");
+    av_free(read_buffer);
+    return AVERROR(ENOMEM);
+  }
+  (*avio_context)->seekable = 0;
+  (*format_context)->pb = *avio_context;
+  return 0;
+}
+
+void ff_close_input(AVFormatContext** format_context, AVIOContext** avio_context) {
+  // The container first: it closes an I/O context that FFmpeg opened itself (a demuxer that
+  // reads for itself, such as image2), and leaves a custom one alone. After a failed open FFmpeg
+  // has freed it already and emptied the place.
+  avformat_close_input(format_context);
+  if (*avio_context != nullptr) {
+    av_freep(&(*avio_context)->buffer);
+    avio_context_free(avio_context);
+  }
+}
 
 int ff_open_format_context(JNIEnv* env, AVFormatContext** format_context, const char* url) {
   // On failure FFmpeg frees the context and nulls the place; a custom I/O context stays its

@@ -1,11 +1,20 @@
-// Pieces of the decoding pipeline that the set-up, the decoding, the stream natives and the
-// conversion share; internal to the library.
+// Pieces that the listing, the set-up, the decoding, the stream natives and the conversion
+// share; internal to the library.
 #pragma once
 
 #include "ff_audioio.h"
 
 // The record behind a handle; null, with an IOException raised, for the handle 0.
 FFAudioIO* ff_record_of(JNIEnv* env, jlong handle);
+
+// A format context, not opened yet, that reads through read_packet(opaque, ...) and probes
+// little. 0 with both places filled; on failure an IOException, -12, and the places hold what
+// was made, for ff_close_input.
+int ff_alloc_custom_input(JNIEnv* env, void* opaque, int (*read_packet)(void*, uint8_t*, int),
+                          AVFormatContext** format_context, AVIOContext** avio_context);
+// Closes the container, then frees a custom input with the buffer it holds now (probing may
+// replace it); either place may be empty.
+void ff_close_input(AVFormatContext** format_context, AVIOContext** avio_context);
 
 // Options of a resampler that is not initialised yet, always through the AVChannelLayout
 // family: the older channel count and layout options would not read these back.
@@ -16,6 +25,10 @@ void ff_set_resampler_output(SwrContext* swr, AVSampleFormat format, const AVCha
 // Keeps in the record what the resampler's input is now set up for.
 int ff_track_resampler_input(FFAudioIO* aio, AVSampleFormat format, const AVChannelLayout* layout,
                              int rate);
+
+// The PCM encoder's codec id that ff_find_encoder looks up; AV_CODEC_ID_NONE for a format it
+// has none for.
+AVCodecID ff_pcm_encoder_id(AVSampleFormat format, int sample_width, int big_endian, int is_signed);
 
 // Opens an encoder for the resampler's output options into the two places, which must be
 // empty; on failure raises an IOException, returns -12 and leaves nothing behind.

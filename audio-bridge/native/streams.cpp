@@ -3,20 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-#include <libavutil/mem.h>
-#include <libavutil/opt.h>
-}
-
 #include "java_ids.h"
 #include "pipeline.h"
 #include "quaversmith.h"
 
 namespace {
-
-constexpr int kReadBufferSize = 32768;
-constexpr int64_t kProbeSize = 8192;
-constexpr int64_t kAnalyzeDuration = 5000000;  // microseconds
 
 FFAudioIO* from_handle(jlong handle) {
   return reinterpret_cast<FFAudioIO*>(static_cast<intptr_t>(handle));
@@ -102,32 +93,6 @@ jlong open_url(JNIEnv* env, jstring url, jint stream_index) {
   return to_handle(aio);
 }
 
-// The custom input: FFmpeg reads the Java object's bytes through the record.
-int prepare_java_input(JNIEnv* env, FFAudioIO* aio) {
-  aio->format_context = avformat_alloc_context();
-  if (aio->format_context == nullptr) {
-    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate format context.");
-    return AVERROR(ENOMEM);
-  }
-  aio->format_context->probesize = kProbeSize;
-  aio->format_context->max_analyze_duration = kAnalyzeDuration;
-  auto* read_buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
-  if (read_buffer == nullptr) {
-    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate callback buffer.");
-    return AVERROR(ENOMEM);
-  }
-  aio->avio_context = avio_alloc_context(read_buffer, kReadBufferSize, 0, aio,
-                                         ff_read_from_java_stream, nullptr, nullptr);
-  if (aio->avio_context == nullptr) {
-    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate custom IO context.");
-    av_free(read_buffer);
-    return AVERROR(ENOMEM);
-  }
-  aio->avio_context->seekable = 0;
-  aio->format_context->pb = aio->avio_context;
-  return 0;
-}
-
 jlong open_java_fed(JNIEnv* env, jobject obj, jint stream_index) {
   if (ff_fill_java_input_ids(env, obj) != 0) return 0;
   auto* aio = static_cast<FFAudioIO*>(std::calloc(1, sizeof(FFAudioIO)));
@@ -139,7 +104,9 @@ jlong open_java_fed(JNIEnv* env, jobject obj, jint stream_index) {
   aio->env = env;
   aio->java_instance = obj;
   aio->stream_index = stream_index;
-  if (prepare_java_input(env, aio) != 0 ||
+  // The custom input: FFmpeg reads the Java object's bytes through the record.
+  if (ff_alloc_custom_input(env, aio, ff_read_from_java_stream, &aio->format_context,
+                            &aio->avio_context) != 0 ||
       ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
                    &aio->stream_index, "MemoryAVIOContext") != 0 ||
       ff_init_audioio(env, aio) != 0) {
