@@ -58,11 +58,6 @@ final class TestMedia {
     return ffmpeg(args.toArray(new String[0]));
   }
 
-  /** Everything a stream gives until its end. */
-  static byte[] readAll(InputStream in) throws IOException {
-    return in.readAllBytes();
-  }
-
   /** What ffprobe reports: one map per stream, and the container's duration. */
   static final class Probe {
     final List<Map<String, String>> streams = new ArrayList<>();
