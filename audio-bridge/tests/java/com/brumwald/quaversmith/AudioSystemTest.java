@@ -96,7 +96,7 @@ class AudioSystemTest {
     URL url = new URL("jar:" + jar.toUri() + "!/sounds/tone.flac");
     AudioFileFormat f = AudioSystem.getAudioFileFormat(url);
     assertEquals("FLAC", f.getFormat().getEncoding().toString());
-    byte[] want = TestMedia.ffmpegFed(flac, "-i", "-", "-map", "0:a:0", "-f", "s16le", "-");
+    byte[] want = TestMedia.decodedFromPipe(flac, "s16le");
     assertArrayEquals(want, DecodeTest.s16(AudioSystem.getAudioInputStream(url)));
   }
 }

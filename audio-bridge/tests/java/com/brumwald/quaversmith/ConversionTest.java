@@ -3,7 +3,7 @@ package com.brumwald.quaversmith;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
-import static org.junit.jupiter.api.Assertions.assertSame;
+import static org.junit.jupiter.api.Assertions.assertInstanceOf;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -233,9 +233,13 @@ class ConversionTest {
           (FFAudioInputStream)
               AudioSystem.getAudioInputStream(new AudioFormat(22050f, 16, 1, true, false), source);
       assertTrue(converted.isSeekable());
-      AudioInputStream same =
-          AudioSystem.getAudioInputStream(converted.getFormat(), converted);
-      assertSame(converted, same);
+      // Converted again, in the library: still that decoding, in a third format.
+      AudioFormat stereo = new AudioFormat(44100f, 16, 2, true, false);
+      FFAudioInputStream again =
+          assertInstanceOf(
+              FFAudioInputStream.class, AudioSystem.getAudioInputStream(stereo, converted));
+      assertEquals(stereo.toString(), again.getFormat().toString());
+      assertTrue(again.isSeekable());
     }
   }
 }

@@ -63,7 +63,7 @@ class DecodeTest {
       })
   void anInputStreamGivesFFmpegsPcmFromAPipe(String name) throws Exception {
     File file = TestMedia.file(name);
-    byte[] want = TestMedia.ffmpegFed(file, "-i", "-", "-map", "0:a:0", "-f", "s16le", "-");
+    byte[] want = TestMedia.decodedFromPipe(file, "s16le");
     try (InputStream in = new BufferedInputStream(Files.newInputStream(file.toPath()))) {
       assertArrayEquals(want, s16(AudioSystem.getAudioInputStream(in)));
     }

@@ -314,27 +314,17 @@ class StreamErrorsTest {
   }
 
   /** A URL stream whose output buffer misbehaves as set up. */
-  static class Output extends FFURLInputStream {
-    final List<String> warnings = new ArrayList<>();
+  static class Output extends Warned {
     IntUnaryOperator capacity;
 
     Output(IntUnaryOperator capacity) throws Exception {
-      super(TestMedia.file("s16.wav").getPath(), 0);
+      super(TestMedia.file("s16.wav").getPath());
       this.capacity = capacity;
     }
 
     @Override
     protected int setNativeBufferCapacity(int n) {
       return capacity.applyAsInt(n);
-    }
-
-    @Override
-    protected void logWarning(String message) {
-      warnings.add(message);
-    }
-
-    int grow(int n) {
-      return super.setNativeBufferCapacity(n);
     }
   }
 

@@ -58,9 +58,9 @@ final class TestMedia {
     return ffmpeg(args.toArray(new String[0]));
   }
 
-  /** Everything a stream gives until its end. */
-  static byte[] readAll(InputStream in) throws IOException {
-    return in.readAllBytes();
+  /** The same from the file's bytes on ffmpeg's standard input, read as a pipe. */
+  static byte[] decodedFromPipe(File file, String format) throws IOException, InterruptedException {
+    return ffmpegFed(file, "-i", "-", "-map", "0:a:0", "-f", format, "-");
   }
 
   /** What ffprobe reports: one map per stream, and the container's duration. */
