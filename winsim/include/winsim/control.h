@@ -225,7 +225,10 @@ AudioEndpoint audioEndpoint(const std::u16string& id);  // its current state
 void setAudioEndpointVolume(const std::u16string& id, float volume);
 void setAudioEndpointMute(const std::u16string& id, bool muted);
 
-// Callbacks registered on that endpoint's volume objects and not yet unregistered.
+// Callbacks registered on that endpoint's volume objects and not yet unregistered. As on
+// Windows, a registration holds a reference on its callback and on its volume object until
+// UnregisterControlChangeNotify: a client that releases the volume object without unregistering
+// leaves both alive (counted by liveComObjects) and the callback notified. reset() ends them.
 int audioCallbackCount(const std::u16string& id);
 // Notifications are delivered in order, on one thread of winsim's own, outside every lock: an
 // OnNotify may still be running when UnregisterControlChangeNotify returns, but none starts
