@@ -114,6 +114,7 @@ struct Machine {
 
   // Trace, sleep, faults.
   std::vector<std::string> calls;
+  bool echoTrace = false;  // each traced call also written to standard output
   std::vector<SleepCall> sleepCalls;
   double sleepScale = 1.0;
   std::map<Call, std::deque<FaultArm>> faults;
