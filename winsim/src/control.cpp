@@ -61,6 +61,7 @@ void reset() {
   m.sleepCalls.clear();
   m.sleepScale = 1.0;
   m.faults.clear();
+  m.oemCodePage = 437;
   detail::resetCom(m);
 }
 

@@ -119,6 +119,9 @@ struct Machine {
   double sleepScale = 1.0;
   std::map<Call, std::deque<FaultArm>> faults;
 
+  // Text.
+  UINT oemCodePage = 437;
+
   // COM.
   std::map<std::thread::id, int> comInit;
   HWND uiaFocus = nullptr;

@@ -174,6 +174,15 @@ std::vector<std::string> calls();
 // record, in the order in which they happened, on whatever threads.
 void echoTrace(bool on);
 
+// ---- Text -------------------------------------------------------------------------------------
+
+// The OEM code page that CP_OEMCP converts into: 437 (the default) or 932, the double-byte
+// Japanese one, whose second bytes include that of the backslash; false for any other. winsim
+// knows of 932 only ASCII, the half-width katakana and the few characters its tests use (its
+// table in text.cpp); the others come out as the default character, '?' unless the call gives
+// one. Flags are not modelled, so best fit is always on.
+bool setOemCodePage(UINT codePage);
+
 // ---- Sleep ------------------------------------------------------------------------------------
 
 struct SleepCall {
