@@ -60,6 +60,47 @@ TEST_F(SourceList, ListsTheActiveSourcesOfTheFlowWithTheDefaultMarked) {
   EXPECT_EQ(inputSources.size(), 2u);
 }
 
+// The log, winsim's record of the event pipe's writes among its lines in the order they happened.
+std::vector<std::string> logWithPipeWrites(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& line) {
+    return line.rfind("winsim: ", 0) == 0 && line.rfind("winsim: WriteFile(", 0) != 0;
+  });
+  return lines;
+}
+
+TEST_F(SourceList, TheReplyIsWrittenBeforeTheIdsAreLogged) {
+  struct Case {
+    std::string command, code, requested, found, done;
+    EDataFlow flow;
+  };
+  const Case cases[] = {
+      {"listWindowsSourceOut", "0101-", "Requested Audio Output sources",
+       "Found Audio output: ", "Done returning audio source out objects", eRender},
+      {"listWindowsSourceIn", "0102-", "Requested Audio Input sources",
+       "Found Audio input: ", "Done returning audio source in objects", eCapture},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string first = narrow(addSource(c.flow, u"First"));
+    std::string second = narrow(addSource(c.flow, u"Second"));
+    commandClient->write(c.command);
+    startLog();
+    winsim::echoTrace(true);
+    EXPECT_TRUE(commandLoopStep());
+    winsim::echoTrace(false);
+    std::vector<std::string> lines = logWithPipeWrites(logLines());
+    std::string reply = nextEvent().value_or("");
+    ASSERT_EQ(reply.rfind(c.code + "[{", 0), 0u) << reply;
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Incoming message: " + c.command + "|", c.requested,
+                                        "Amount of devices: 2", "Collecting device number: 0",
+                                        "Collecting device number: 1",
+                                        "winsim: WriteFile(" + std::string(eventPipeName) + "," +
+                                            std::to_string(reply.size()) + "," + c.code + ")",
+                                        c.found + first, c.found + second, c.done}));
+  }
+}
+
 TEST_F(SourceList, AFlowWithoutActiveSourcesAnswersAnEmptyListAndDropsItsOldWatchers) {
   std::u16string speakers = addSource(eRender, u"Speakers");
   handleCommand("listWindowsSourceOut");
