@@ -137,6 +137,35 @@ TEST_F(SourceList, TheDefaultIsJudgedForTheConsoleRole) {
   EXPECT_EQ(outputSources.size(), 2u);
 }
 
+TEST_F(SourceList, WithoutADefaultIdNoSourceIsTheDefault) {
+  struct Case {
+    winsim::Call call;  // fails once; the first GetId is the default endpoint's
+    bool logged;        // the "ERROR - No default" line: only when there is no default endpoint
+  };
+  const Case cases[] = {{winsim::Call::GetDefaultAudioEndpoint, true},
+                        {winsim::Call::GetId, false}};
+  std::string speakers = narrow(addSource(eRender, u"Speakers"));
+  std::string headset = narrow(addSource(eRender, u"Headset"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.call));
+    winsim::failNext(c.call);
+    startLog();
+    handleCommand("listWindowsSourceOut");
+    std::vector<std::string> lines = {"Requested Audio Output sources",
+                                      "Amount of devices: 2",
+                                      "Collecting device number: 0",
+                                      "Collecting device number: 1",
+                                      "Found Audio output: " + speakers,
+                                      "Found Audio output: " + headset,
+                                      "Done returning audio source out objects"};
+    if (c.logged) lines.insert(lines.begin() + 1, noDefaultLine);
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(nextEvent(), "0101-[" + element(false, "Speakers", speakers, "1.000000", false) +
+                               "," + element(false, "Headset", headset, "1.000000", false) +
+                               ",]\n");
+  }
+}
+
 TEST_F(SourceList, NamesAreEscapedAsTitlesAreAndConvertedToTheOemCodePage) {
   // Quote, backslash and a tab; é is 0x82 in code page 437, the euro sign is not in it.
   std::string plain = narrow(addSource(eRender, u"Quote\"Back\\slash\tCaf\u00e9 \u20ac"));
