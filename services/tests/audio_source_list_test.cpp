@@ -179,6 +179,22 @@ TEST_F(SourceList, NamesAreEscapedAsTitlesAreAndConvertedToTheOemCodePage) {
           ",]\n");
 }
 
+TEST_F(SourceList, NamesAreEscapedBeforeTheConversionToADoubleByteOemCodePage) {
+  ASSERT_TRUE(winsim::setOemCodePage(932));
+  // Katakana so and the kanji U+8868 end in the byte of a backslash, which stays single beside
+  // the escaped quote; the yen sign fits to a backslash and is escaped; the fullwidth backslash
+  // and the curly quote are characters of their own here.
+  std::string id = narrow(addSource(eRender, u"\u30bd\"\u8868 \u00a5 \uff3c\u201c"));
+  handleCommand("listWindowsSourceOut");
+  const std::string name =
+      "\x83\x5c"
+      "\\\""
+      "\x95\x5c"
+      " \\\\ "
+      "\x81\x5f\x81\x67";
+  EXPECT_EQ(nextEvent(), "0101-[" + element(true, name, id, "1.000000", false) + ",]\n");
+}
+
 TEST_F(SourceList, ASourceThatCannotBeReadFullyKeepsItsStartingValues) {
   struct Case {
     winsim::Call call;
