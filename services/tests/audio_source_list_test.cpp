@@ -259,6 +259,24 @@ TEST_F(SourceList, WithoutAnEnumeratorOrCollectionTheListIsEmpty) {
   EXPECT_EQ(winsim::liveComObjects(), 0);
 }
 
+TEST_F(SourceList, ASecondListingStopsEveryOldWatcherBeforeItRegistersANewOne) {
+  addSource(eRender, u"Speakers");
+  addSource(eRender, u"Headset");
+  handleCommand("listWindowsSourceOut");
+  std::size_t from = winsim::calls().size();
+  handleCommand("listWindowsSourceOut");
+  std::vector<std::string> calls = winsim::calls();
+  std::vector<std::string> registrations;
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (calls[i].find("ControlChangeNotify") != std::string::npos) {
+      registrations.push_back(calls[i]);
+    }
+  }
+  EXPECT_EQ(registrations, (std::vector<std::string>{
+                               "UnregisterControlChangeNotify", "UnregisterControlChangeNotify",
+                               "RegisterControlChangeNotify", "RegisterControlChangeNotify"}));
+}
+
 TEST_F(SourceList, OnlyTheWatchersKeepInterfacesAndComStaysInitialised) {
   addSource(eRender, u"Speakers");
   addSource(eRender, u"Headset");
