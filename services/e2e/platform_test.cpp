@@ -1,6 +1,6 @@
 // What the simulated platform models, on the real one: the twins of winsim's tests of named
-// pipes and windows, run from the same tables (winsim/tests/measured_under_wine.h). No services
-// process takes part.
+// pipes, windows and code page 932, run from the same tables (winsim/tests/measured_under_wine.h).
+// No services process takes part.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -245,6 +245,29 @@ TEST_F(Windows, GetWindowPlacementTakesAnyLengthAndSetsIt) {
       EXPECT_EQ(placement.showCmd, static_cast<UINT>(showCmd)) << length;
     }
   }
+}
+
+// Twin: winsim/tests/text_test.cpp, OemCodePage.CodePage932AsMeasuredUnderWine.
+TEST(CodePage932, ConvertsAsWinsimModelsIt) {
+  for (const measured::Cp932Conversion& c : measured::cp932Conversions()) {
+    SCOPED_TRACE(c.name);
+    char buffer[64];
+    BOOL used = 2;
+    const int result =
+        WideCharToMultiByte(932, 0, reinterpret_cast<LPCWCH>(c.text.c_str()),
+                            static_cast<int>(c.text.size()), buffer, sizeof buffer, nullptr, &used);
+    EXPECT_EQ(std::string(buffer, result > 0 ? static_cast<size_t>(result) : 0), c.bytes);
+    EXPECT_EQ(used != FALSE, c.usedDefault);
+  }
+  const LPCWCH sized = reinterpret_cast<LPCWCH>(measured::cp932SizedText);
+  char buffer[8];
+  EXPECT_EQ(WideCharToMultiByte(932, 0, sized, -1, nullptr, 0, nullptr, nullptr),
+            measured::cp932SizedBytes);
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(932, 0, sized, -1, buffer, measured::cp932SizedBytes - 1, nullptr,
+                                nullptr),
+            0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
 }  // namespace

@@ -60,6 +60,47 @@ TEST_F(SourceList, ListsTheActiveSourcesOfTheFlowWithTheDefaultMarked) {
   EXPECT_EQ(inputSources.size(), 2u);
 }
 
+// The log, winsim's record of the event pipe's writes among its lines in the order they happened.
+std::vector<std::string> logWithPipeWrites(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& line) {
+    return line.rfind("winsim: ", 0) == 0 && line.rfind("winsim: WriteFile(", 0) != 0;
+  });
+  return lines;
+}
+
+TEST_F(SourceList, TheReplyIsWrittenBeforeTheIdsAreLogged) {
+  struct Case {
+    std::string command, code, requested, found, done;
+    EDataFlow flow;
+  };
+  const Case cases[] = {
+      {"listWindowsSourceOut", "0101-", "Requested Audio Output sources",
+       "Found Audio output: ", "Done returning audio source out objects", eRender},
+      {"listWindowsSourceIn", "0102-", "Requested Audio Input sources",
+       "Found Audio input: ", "Done returning audio source in objects", eCapture},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string first = narrow(addSource(c.flow, u"First"));
+    std::string second = narrow(addSource(c.flow, u"Second"));
+    commandClient->write(c.command);
+    startLog();
+    winsim::echoTrace(true);
+    EXPECT_TRUE(commandLoopStep());
+    winsim::echoTrace(false);
+    std::vector<std::string> lines = logWithPipeWrites(logLines());
+    std::string reply = nextEvent().value_or("");
+    ASSERT_EQ(reply.rfind(c.code + "[{", 0), 0u) << reply;
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Incoming message: " + c.command + "|", c.requested,
+                                        "Amount of devices: 2", "Collecting device number: 0",
+                                        "Collecting device number: 1",
+                                        "winsim: WriteFile(" + std::string(eventPipeName) + "," +
+                                            std::to_string(reply.size()) + "," + c.code + ")",
+                                        c.found + first, c.found + second, c.done}));
+  }
+}
+
 TEST_F(SourceList, AFlowWithoutActiveSourcesAnswersAnEmptyListAndDropsItsOldWatchers) {
   std::u16string speakers = addSource(eRender, u"Speakers");
   handleCommand("listWindowsSourceOut");
@@ -96,6 +137,35 @@ TEST_F(SourceList, TheDefaultIsJudgedForTheConsoleRole) {
   EXPECT_EQ(outputSources.size(), 2u);
 }
 
+TEST_F(SourceList, WithoutADefaultIdNoSourceIsTheDefault) {
+  struct Case {
+    winsim::Call call;  // fails once; the first GetId is the default endpoint's
+    bool logged;        // the "ERROR - No default" line: only when there is no default endpoint
+  };
+  const Case cases[] = {{winsim::Call::GetDefaultAudioEndpoint, true},
+                        {winsim::Call::GetId, false}};
+  std::string speakers = narrow(addSource(eRender, u"Speakers"));
+  std::string headset = narrow(addSource(eRender, u"Headset"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.call));
+    winsim::failNext(c.call);
+    startLog();
+    handleCommand("listWindowsSourceOut");
+    std::vector<std::string> lines = {"Requested Audio Output sources",
+                                      "Amount of devices: 2",
+                                      "Collecting device number: 0",
+                                      "Collecting device number: 1",
+                                      "Found Audio output: " + speakers,
+                                      "Found Audio output: " + headset,
+                                      "Done returning audio source out objects"};
+    if (c.logged) lines.insert(lines.begin() + 1, noDefaultLine);
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_EQ(nextEvent(), "0101-[" + element(false, "Speakers", speakers, "1.000000", false) +
+                               "," + element(false, "Headset", headset, "1.000000", false) +
+                               ",]\n");
+  }
+}
+
 TEST_F(SourceList, NamesAreEscapedAsTitlesAreAndConvertedToTheOemCodePage) {
   // Quote, backslash and a tab; é is 0x82 in code page 437, the euro sign is not in it.
   std::string plain = narrow(addSource(eRender, u"Quote\"Back\\slash\tCaf\u00e9 \u20ac"));
@@ -107,6 +177,22 @@ TEST_F(SourceList, NamesAreEscapedAsTitlesAreAndConvertedToTheOemCodePage) {
       "0101-[" + element(true, "Quote\\\"Back\\\\slash\\u0009Caf\x82 ?", plain, "1.000000", false) +
           "," + element(false, "\\\"Studio\\\" \\u0015 \\u0007 \\\\", fitted, "1.000000", false) +
           ",]\n");
+}
+
+TEST_F(SourceList, NamesAreEscapedBeforeTheConversionToADoubleByteOemCodePage) {
+  ASSERT_TRUE(winsim::setOemCodePage(932));
+  // Katakana so and the kanji U+8868 end in the byte of a backslash, which stays single beside
+  // the escaped quote; the yen sign fits to a backslash and is escaped; the fullwidth backslash
+  // and the curly quote are characters of their own here.
+  std::string id = narrow(addSource(eRender, u"\u30bd\"\u8868 \u00a5 \uff3c\u201c"));
+  handleCommand("listWindowsSourceOut");
+  const std::string name =
+      "\x83\x5c"
+      "\\\""
+      "\x95\x5c"
+      " \\\\ "
+      "\x81\x5f\x81\x67";
+  EXPECT_EQ(nextEvent(), "0101-[" + element(true, name, id, "1.000000", false) + ",]\n");
 }
 
 TEST_F(SourceList, ASourceThatCannotBeReadFullyKeepsItsStartingValues) {
@@ -171,6 +257,24 @@ TEST_F(SourceList, WithoutAnEnumeratorOrCollectionTheListIsEmpty) {
     EXPECT_TRUE(outputSources.empty());
   }
   EXPECT_EQ(winsim::liveComObjects(), 0);
+}
+
+TEST_F(SourceList, ASecondListingStopsEveryOldWatcherBeforeItRegistersANewOne) {
+  addSource(eRender, u"Speakers");
+  addSource(eRender, u"Headset");
+  handleCommand("listWindowsSourceOut");
+  std::size_t from = winsim::calls().size();
+  handleCommand("listWindowsSourceOut");
+  std::vector<std::string> calls = winsim::calls();
+  std::vector<std::string> registrations;
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (calls[i].find("ControlChangeNotify") != std::string::npos) {
+      registrations.push_back(calls[i]);
+    }
+  }
+  EXPECT_EQ(registrations, (std::vector<std::string>{
+                               "UnregisterControlChangeNotify", "UnregisterControlChangeNotify",
+                               "RegisterControlChangeNotify", "RegisterControlChangeNotify"}));
 }
 
 TEST_F(SourceList, OnlyTheWatchersKeepInterfacesAndComStaysInitialised) {

@@ -15,6 +15,13 @@ void trace(Machine& m, std::string line) {
       std::fclose(file);
     }
   }
+  if (m.echoTrace) {
+    // One write, flushed at once, as our code logs its lines: the two never mix and stay in the
+    // order they were made.
+    std::string echoed = "winsim: " + line + "\n";
+    std::fwrite(echoed.data(), 1, echoed.size(), stdout);
+    std::fflush(stdout);
+  }
   m.calls.push_back(std::move(line));
 }
 
@@ -50,13 +57,21 @@ void reset() {
   m.keybdEventCalls.clear();
   m.setCursorPosCalls.clear();
   m.calls.clear();
+  m.echoTrace = false;
   m.sleepCalls.clear();
   m.sleepScale = 1.0;
   m.faults.clear();
+  m.oemCodePage = 437;
   detail::resetCom(m);
 }
 
 std::vector<std::string> calls() { return detail::snapshot(&Machine::calls); }
+
+void echoTrace(bool on) {
+  Machine& m = detail::machine();
+  std::lock_guard guard(m.mutex);
+  m.echoTrace = on;
+}
 
 void failNext(Call call, DWORD error, int times) {
   if (times <= 0) return;

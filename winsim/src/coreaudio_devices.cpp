@@ -346,22 +346,23 @@ void deliverNotifications(Audio* a) {
 }  // namespace
 
 void resetCoreAudio() {
-  std::vector<IAudioEndpointVolumeCallback*> released;
+  std::vector<Registration> released;
   {
     Audio& a = audio();
     std::unique_lock lock(a.mutex);
     a.queue.clear();
     a.changed.wait(lock, [&a] { return !a.delivering; });
-    for (const Registration& registration : a.registrations) {
-      released.push_back(registration.callback);
-    }
-    a.registrations.clear();
+    // Also those a client leaked: they end with the test that made them.
+    released.swap(a.registrations);
     a.endpoints.clear();
     for (auto& roles : a.defaults) {
       for (std::u16string& id : roles) id.clear();
     }
   }
-  for (IAudioEndpointVolumeCallback* callback : released) callback->Release();
+  for (const Registration& registration : released) {
+    registration.callback->Release();
+    registration.volume->Release();
+  }
 }
 
 }  // namespace winsim::detail

@@ -17,11 +17,14 @@
 
 namespace winsim::detail {
 
+// A registration holds a reference on the callback and on the volume object it was made on, as
+// Windows documents: a client that releases the volume object without unregistering leaks both,
+// and the callback goes on hearing changes. (Wine 8 keeps neither and never notifies.)
 struct Registration {
   std::uint64_t number;  // registration order
-  const void* volume;    // the IAudioEndpointVolume it was registered on
+  IAudioEndpointVolume* volume;
   std::u16string endpoint;
-  IAudioEndpointVolumeCallback* callback;  // winsim's reference
+  IAudioEndpointVolumeCallback* callback;
 };
 
 struct Notification {

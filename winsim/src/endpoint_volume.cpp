@@ -36,7 +36,9 @@ class EndpointVolume final : public Simulated<IAudioEndpointVolume> {
       return *fault;
     }
     if (notify == nullptr) return E_POINTER;
-    notify->AddRef();  // released when unregistered, or with this object
+    // Both released when unregistered: until then this object outlives its client's references.
+    notify->AddRef();
+    AddRef();
     Audio& a = audio();
     std::lock_guard guard(a.mutex);
     a.registrations.push_back({a.nextRegistration++, this, endpoint_, notify});
@@ -47,20 +49,22 @@ class EndpointVolume final : public Simulated<IAudioEndpointVolume> {
   UnregisterControlChangeNotify(IAudioEndpointVolumeCallback* notify) override {
     traceCall("UnregisterControlChangeNotify");
     if (notify == nullptr) return E_POINTER;
-    IAudioEndpointVolumeCallback* released = nullptr;
+    bool found = false;
     {
       Audio& a = audio();
       std::lock_guard guard(a.mutex);
       for (auto it = a.registrations.begin(); it != a.registrations.end(); ++it) {
         if (it->volume == this && it->callback == notify) {
-          released = it->callback;
+          found = true;
           a.registrations.erase(it);
           break;
         }
       }
     }
+    if (!found) return S_OK;
     // A delivery under way keeps its own reference until its OnNotify has returned.
-    if (released != nullptr) released->Release();
+    notify->Release();
+    Release();  // may be the last: nothing of this object is used after it
     return S_OK;
   }
 
@@ -134,23 +138,8 @@ class EndpointVolume final : public Simulated<IAudioEndpointVolume> {
   HRESULT STDMETHODCALLTYPE GetVolumeRange(float*, float*, float*) override { return E_NOTIMPL; }
 
  private:
-  // Callbacks still registered on this object are dropped with it.
-  ~EndpointVolume() override {
-    std::vector<IAudioEndpointVolumeCallback*> released;
-    {
-      Audio& a = audio();
-      std::lock_guard guard(a.mutex);
-      for (auto it = a.registrations.begin(); it != a.registrations.end();) {
-        if (it->volume == this) {
-          released.push_back(it->callback);
-          it = a.registrations.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    }
-    for (IAudioEndpointVolumeCallback* callback : released) callback->Release();
-  }
+  // Never while registered: each registration holds a reference.
+  ~EndpointVolume() override = default;
 
   template <class Read>
   HRESULT read(Read read) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -52,6 +53,23 @@ PipeInstance* instanceOf(Machine& m, int client) {
 
 // Drops a pending client read; its reader wakes to find nothing.
 void cancelClientRead(PipeInstance& pipe) { pipe.clientRead = ClientRead{}; }
+
+// A server's write as calls() shows it: its pipe, its byte count and its first bytes.
+void traceWrite(Machine& m, const PipeInstance& pipe, LPCVOID buffer, DWORD size) {
+  constexpr std::size_t shown = 5;
+  std::string line = "WriteFile(" + pipe.creation.name + "," + std::to_string(size) + ",";
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  for (std::size_t i = 0; bytes != nullptr && i < std::min<std::size_t>(size, shown); ++i) {
+    if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
+      line += static_cast<char>(bytes[i]);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(bytes[i]));
+      line += escaped;
+    }
+  }
+  trace(m, line + ")");
+}
 
 }  // namespace
 
@@ -240,6 +258,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
                       LPOVERLAPPED) {
   Machine& m = machine();
   std::lock_guard guard(m.mutex);
+  if (PipeInstance* target = serverOf(m, file)) traceWrite(m, *target, buffer, bytesToWrite);
   PipeInstance* pipe = ioTarget(m, file, winsim::Call::WriteFile, bytesWritten);
   if (pipe == nullptr) return FALSE;
   switch (pipe->state) {

@@ -114,9 +114,13 @@ struct Machine {
 
   // Trace, sleep, faults.
   std::vector<std::string> calls;
+  bool echoTrace = false;  // each traced call also written to standard output
   std::vector<SleepCall> sleepCalls;
   double sleepScale = 1.0;
   std::map<Call, std::deque<FaultArm>> faults;
+
+  // Text.
+  UINT oemCodePage = 437;
 
   // COM.
   std::map<std::thread::id, int> comInit;

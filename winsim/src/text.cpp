@@ -51,23 +51,63 @@ constexpr struct {
     {0xFF3C, 0x5C},
 };
 
-// The byte of a single-byte code page for one UTF-16 unit; -1 when it has none.
-int singleByte(UINT codePage, char16_t unit) {
-  if (unit < 0x80) return unit;
-  if (codePage == CP_ACP) {
-    if (unit >= 0xA0 && unit <= 0xFF) return unit;
+// Code page 932 (double-byte, Japanese) in part: ASCII, the half-width katakana, and only the
+// characters below, which the tests use; every other character counts as unmapped. As measured
+// under Wine, where the yen sign's best fit is the byte of the backslash, and several double-byte
+// characters end in that byte.
+constexpr struct {
+  char16_t unit;
+  unsigned char lead;
+  unsigned char trail;  // 0: a single byte
+} cp932Part[] = {
+    {0x00A5, 0x5C, 0},     // yen sign, best fit
+    {0x00A7, 0x81, 0x98},  // section sign
+    {0x201C, 0x81, 0x67},  // left double quotation mark
+    {0x201D, 0x81, 0x68},  // right double quotation mark
+    {0x3042, 0x82, 0xA0},  // hiragana a
+    {0x30A2, 0x83, 0x41},  // katakana a
+    {0x30BD, 0x83, 0x5C},  // katakana so
+    {0x80FD, 0x94, 0x5C},  // a kanji
+    {0x8868, 0x95, 0x5C},  // another
+    {0xFF3C, 0x81, 0x5F},  // fullwidth reverse solidus
+};
+
+// The bytes of one UTF-16 unit in code page 1252, 437 or 932; empty when it has none.
+std::string encodeUnit(UINT codePage, char16_t unit) {
+  if (unit < 0x80) return std::string(1, static_cast<char>(unit));
+  if (codePage == 932) {
+    if (unit >= 0xFF61 && unit <= 0xFF9F) return std::string(1, static_cast<char>(unit - 0xFEC0));
+    for (const auto& entry : cp932Part) {
+      if (entry.unit != unit) continue;
+      std::string bytes(1, static_cast<char>(entry.lead));
+      if (entry.trail != 0) bytes += static_cast<char>(entry.trail);
+      return bytes;
+    }
+    return {};
   }
-  const char16_t* table = codePage == CP_ACP ? cp1252High : cp437High;
-  int size = codePage == CP_ACP ? 32 : 128;
+  if (codePage == 1252 && unit >= 0xA0 && unit <= 0xFF) {
+    return std::string(1, static_cast<char>(unit));
+  }
+  const char16_t* table = codePage == 1252 ? cp1252High : cp437High;
+  int size = codePage == 1252 ? 32 : 128;
   for (int i = 0; i < size; ++i) {
-    if (table[i] == unit) return 0x80 + i;
+    if (table[i] == unit) return std::string(1, static_cast<char>(0x80 + i));
   }
-  if (codePage == CP_OEMCP) {
+  if (codePage == 437) {
     for (const auto& substitute : cp437BestFit) {
-      if (substitute.unit == unit) return substitute.byte;
+      if (substitute.unit == unit) return std::string(1, substitute.byte);
     }
   }
-  return -1;
+  return {};
+}
+
+// The code page a call converts into: CP_ACP and CP_OEMCP stand for the machine's.
+UINT actualCodePage(UINT codePage) {
+  if (codePage == CP_ACP) return 1252;
+  if (codePage != CP_OEMCP) return codePage;
+  winsim::detail::Machine& m = winsim::detail::machine();
+  std::lock_guard guard(m.mutex);
+  return m.oemCodePage;
 }
 
 bool isHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -143,16 +183,18 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wide
       SetLastError(ERROR_NO_UNICODE_TRANSLATION);
       return 0;
     }
-  } else if (codePage == CP_ACP || codePage == CP_OEMCP) {
+  } else if (UINT page = actualCodePage(codePage); page == 1252 || page == 437 || page == 932) {
+    // One default character for each unit without bytes of its own, a surrogate pair's two
+    // units included.
     char fallback = defaultChar != nullptr ? *defaultChar : '?';
     bool used = false;
     for (std::size_t i = 0; i < length; ++i) {
-      int byte = singleByte(codePage, wide[i]);
-      if (byte < 0) {
+      std::string bytes = encodeUnit(page, wide[i]);
+      if (bytes.empty()) {
         used = true;
         out.push_back(fallback);
       } else {
-        out.push_back(static_cast<char>(byte));
+        out += bytes;
       }
     }
     if (usedDefaultChar != nullptr) *usedDefaultChar = used ? TRUE : FALSE;
@@ -170,3 +212,15 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, int wide
   std::memcpy(multiByte, out.data(), out.size());
   return needed;
 }
+
+namespace winsim {
+
+bool setOemCodePage(UINT codePage) {
+  if (codePage != 437 && codePage != 932) return false;
+  detail::Machine& m = detail::machine();
+  std::lock_guard guard(m.mutex);
+  m.oemCodePage = codePage;
+  return true;
+}
+
+}  // namespace winsim

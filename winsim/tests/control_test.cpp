@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -423,6 +425,40 @@ TEST_F(Control, TheTraceFileGetsEachLineAsItHappens) {
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"keybd_event(0xb3,0xb3,0x1,0)", "SetCursorPos(3,4)"}));
   std::remove(path.c_str());
+}
+
+TEST_F(Control, TheEchoPutsEachCallIntoStandardOutputWhereItHappens) {
+  HANDLE pipe = CreateNamedPipeA(pipeName, 0x40000003, 0xF, 255, 4096, 4096, 0, nullptr);
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  ASSERT_TRUE(client.has_value());
+  auto write = [pipe](std::string_view bytes) {
+    DWORD written = 0;
+    WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  };
+  ::testing::internal::CaptureStdout();
+  winsim::echoTrace(true);
+  write("0101-[]\n");
+  std::fputs("between\n", stdout);
+  std::fflush(stdout);
+  std::thread([&write] { write(std::string("\x01\"\xff", 3)); }).join();
+  write("");
+  WriteFile(INVALID_HANDLE_VALUE, "x", 1, nullptr, nullptr);  // no pipe: not traced
+  client->write("peer");                                      // the peer's: not traced
+  winsim::echoTrace(false);
+  Sleep(0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "winsim: WriteFile(\\\\.\\pipe\\Faults,8,0101-)\n"
+            "between\n"
+            "winsim: WriteFile(\\\\.\\pipe\\Faults,3,\\x01\"\\xFF)\n"
+            "winsim: WriteFile(\\\\.\\pipe\\Faults,0,)\n");
+  EXPECT_EQ(winsim::calls().size(), 4u);  // traced, no longer echoed
+  EXPECT_EQ(winsim::calls().back(), "Sleep(0)");
+
+  winsim::echoTrace(true);
+  winsim::reset();  // turns it off
+  ::testing::internal::CaptureStdout();
+  Sleep(0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 // The services process calls in from its main loop, a watcher thread and connect threads.

@@ -250,10 +250,41 @@ TEST_F(Notifications, EveryRegisteredCallbackHearsEveryChangeOnWinsimsThread) {
   EXPECT_EQ(a.taken().size(), 2u);
   EXPECT_EQ(b.taken().size(), 3u);
 
-  // Releasing the volume object drops what is still registered on it.
-  second->Release();
+  second->UnregisterControlChangeNotify(&b);
   EXPECT_EQ(b.count, 1);
+  second->Release();
   first->Release();
+}
+
+TEST_F(Notifications, ARegistrationKeepsItsVolumeObjectUntilUnregistered) {
+  const int enumerator = winsim::liveComObjects();
+  IAudioEndpointVolume* kept = volume(speakers);
+  IAudioEndpointVolume* leaked = volume(speakers);
+  winsim_test::RecordingVolumeCallback a;
+  winsim_test::RecordingVolumeCallback b;
+  kept->RegisterControlChangeNotify(&a);
+  leaked->RegisterControlChangeNotify(&b);
+  EXPECT_EQ(leaked->Release(), 1u);  // the client's last reference, without unregistering
+  EXPECT_EQ(winsim::liveComObjects(), enumerator + 2);
+  EXPECT_EQ(b.count, 2);
+  winsim::setAudioEndpointVolume(speakers, 0.3f);
+  winsim::waitForAudioNotifications();
+  EXPECT_EQ(b.taken().size(), 1u);
+  EXPECT_EQ(winsim::audioCallbackCount(speakers), 2);
+
+  // Unregistered first, the volume object goes with the client's last reference.
+  EXPECT_EQ(kept->UnregisterControlChangeNotify(&a), S_OK);
+  EXPECT_EQ(a.count, 1);
+  EXPECT_EQ(kept->Release(), 0u);
+  EXPECT_EQ(winsim::liveComObjects(), enumerator + 1);
+  EXPECT_EQ(winsim::calls().back(), "Release(IAudioEndpointVolume)");
+
+  // A leaked registration ends with the test that made it.
+  winsim::reset();
+  EXPECT_EQ(b.count, 1);
+  EXPECT_EQ(winsim::audioCallbackCount(speakers), 0);
+  EXPECT_EQ(winsim::liveComObjects(), 0);
+  CoInitialize(nullptr);  // reset cleared this thread's count too
 }
 
 TEST_F(Notifications, UnregisteringDoesNotWaitForADeliveryUnderWay) {

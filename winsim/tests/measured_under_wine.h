@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace measured {
@@ -129,5 +130,35 @@ inline std::vector<ZOrderStep> zOrder() {
 // GetWindowPlacement with these `length` values succeeds, leaves the last error alone and sets
 // the length to 44.
 inline constexpr UINT placementLengths[] = {0, 43, 45, 1000};
+
+// WideCharToMultiByte into code page 932, no flags and no default character given: the bytes
+// and whether the default character was used. The Wine suite names the code page (its prefix's
+// OEM code page is 437); winsim's tests convert with CP_OEMCP once 932 is selected, and with 932.
+struct Cp932Conversion {
+  const char* name;
+  std::u16string text;
+  std::string bytes;
+  bool usedDefault;
+};
+
+inline std::vector<Cp932Conversion> cp932Conversions() {
+  return {
+      {"Ascii", u"a\\\"~", "a\\\"~", false},
+      {"TrailBytesOfABackslash", u"\u30bd\u80fd\u8868", "\x83\x5c\x94\x5c\x95\x5c", false},
+      {"OtherTrailBytes", u"\u30a2\u3042", "\x83\x41\x82\xa0", false},
+      {"NextToAQuote", u"\u30bd\"\u8868", "\x83\x5c\"\x95\x5c", false},
+      {"HalfWidthKatakana", u"\uff61\uff7f\uff9f", "\xa1\xbf\xdf", false},
+      // Code page 437 fits them to quotes, a backslash and a control byte; here each is its own.
+      {"QuotesAndBackslashOfTheirOwn", u"\u201c\u201d\uff3c\u00a7",
+       "\x81\x67\x81\x68\x81\x5f\x81\x98", false},
+      {"YenSignFitsToABackslash", u"\u00a5", "\\", false},
+      {"Unmapped", u"\u20ac\u263a\uac00\u2022", "????", true},
+      {"SurrogatePair", u"\U0001F600", "??", true},
+  };
+}
+
+// With its terminator this text needs 4 bytes of code page 932; 3 bytes are too few.
+inline constexpr char16_t cp932SizedText[] = u"a\u30bd";
+inline constexpr int cp932SizedBytes = 4;
 
 }  // namespace measured

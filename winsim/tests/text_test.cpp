@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "measured_under_wine.h"
 #include "winsim/control.h"
 
 namespace {
@@ -173,6 +174,47 @@ TEST(Text, UnmappableCharactersBecomeTheDefaultCharacter) {
     EXPECT_TRUE(got.usedDefault) << c.bytes;
   }
   EXPECT_FALSE(convert(CP_OEMCP, u"plain").usedDefault);
+}
+
+// The other tests of text conversions find code page 437 as the OEM code page.
+class OemCodePage : public ::testing::Test {
+ protected:
+  void SetUp() override { winsim::reset(); }
+  void TearDown() override { winsim::reset(); }
+};
+
+// Twin: services/e2e/platform_test.cpp, CodePage932.ConvertsAsWinsimModelsIt.
+TEST_F(OemCodePage, CodePage932AsMeasuredUnderWine) {
+  ASSERT_TRUE(winsim::setOemCodePage(932));
+  for (const measured::Cp932Conversion& c : measured::cp932Conversions()) {
+    for (UINT codePage : {CP_OEMCP, 932u}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", code page " << codePage);
+      Converted got = convert(codePage, c.text);
+      EXPECT_EQ(got.bytes, c.bytes);
+      EXPECT_EQ(got.result, static_cast<int>(c.bytes.size()));
+      EXPECT_EQ(got.usedDefault != FALSE, c.usedDefault);
+    }
+  }
+  char buffer[8];
+  EXPECT_EQ(WideCharToMultiByte(932, 0, measured::cp932SizedText, -1, nullptr, 0, nullptr, nullptr),
+            measured::cp932SizedBytes);
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(932, 0, measured::cp932SizedText, -1, buffer,
+                                measured::cp932SizedBytes - 1, nullptr, nullptr),
+            0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST_F(OemCodePage, Is437Or932UntilReset) {
+  const std::u16string text = u"\u30bd\u00e4";  // katakana so, a-umlaut (0x84 in 437)
+  EXPECT_EQ(convert(CP_OEMCP, text).bytes, "?\x84");
+  EXPECT_FALSE(winsim::setOemCodePage(1252));
+  ASSERT_TRUE(winsim::setOemCodePage(932));
+  EXPECT_EQ(convert(CP_OEMCP, text).bytes, "\x83\x5c?");
+  EXPECT_EQ(convert(437, text).bytes, "?\x84");
+  EXPECT_EQ(convert(CP_ACP, text).bytes, "?\xe4");
+  winsim::reset();
+  EXPECT_EQ(convert(CP_OEMCP, text).bytes, "?\x84");
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ void WINAPI SetLastError(DWORD error);
 BOOL WINAPI CloseHandle(HANDLE handle);
 void WINAPI Sleep(DWORD milliseconds);
 
-// Text conversion. CP_ACP is simulated as Windows-1252, CP_OEMCP as code page 437.
+// Text conversion into UTF-8 and code pages 1252, 437 and 932 (the last only in part, see
+// winsim::setOemCodePage). CP_ACP is simulated as 1252, CP_OEMCP as 437 unless a test selects
+// 932.
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
 constexpr UINT CP_UTF8 = 65001;

@@ -154,8 +154,10 @@ std::vector<POINT> setCursorPosCalls();  // the arguments, before clamping
 // "SendInput(1,mouse,flags=0x6)", "keybd_event(0xb3,0xb3,0x1,0)", "Sleep(100)",
 // "GetWindowPlacement", "ShowWindow(9)", "CoInitialize", "CoUninitialize",
 // "CoCreateInstance(CUIAutomation)", "ElementFromHandle", "SetFocus", "Release(IUIAutomation)",
-// "Release(IUIAutomationElement)". Pipe reads and writes and the window and text queries are
-// not traced.
+// "Release(IUIAutomationElement)", and our code's writes on its pipes as
+// "WriteFile(\\.\pipe\Larkspindle,142,0101-)": the pipe's name, the byte count and the first
+// five bytes (the code of a services message; other than printable ASCII as \xNN). Pipe reads,
+// the peer's writes and the window and text queries are not traced.
 // SendInput lists each record after the count: "mouse,flags=0x6",
 // "keyboard,vk=0x41,scan=0x0,flags=0x2" or "hardware,msg=0x100" (values in lower-case hex),
 // so "SendInput(2,keyboard,vk=0x41,scan=0x0,flags=0x0,keyboard,vk=0x41,scan=0x0,flags=0x2)";
@@ -166,6 +168,20 @@ std::vector<POINT> setCursorPosCalls();  // the arguments, before clamping
 // SetCursorPos recorded, also when an armed fault makes it fail. With the environment variable
 // WINSIM_TRACE_FILE set, each text is also appended to that file as a line.
 std::vector<std::string> calls();
+// While on (off after reset), each call is also written to standard output as it is traced, as
+// the line "winsim: " and its text, in one flushed write as our code writes its log lines: a
+// test that captures standard output then holds our code's log and its platform calls in one
+// record, in the order in which they happened, on whatever threads.
+void echoTrace(bool on);
+
+// ---- Text -------------------------------------------------------------------------------------
+
+// The OEM code page that CP_OEMCP converts into: 437 (the default) or 932, the double-byte
+// Japanese one, whose second bytes include that of the backslash; false for any other. winsim
+// knows of 932 only ASCII, the half-width katakana and the few characters its tests use (its
+// table in text.cpp); the others come out as the default character, '?' unless the call gives
+// one. Flags are not modelled, so best fit is always on.
+bool setOemCodePage(UINT codePage);
 
 // ---- Sleep ------------------------------------------------------------------------------------
 
@@ -225,7 +241,10 @@ AudioEndpoint audioEndpoint(const std::u16string& id);  // its current state
 void setAudioEndpointVolume(const std::u16string& id, float volume);
 void setAudioEndpointMute(const std::u16string& id, bool muted);
 
-// Callbacks registered on that endpoint's volume objects and not yet unregistered.
+// Callbacks registered on that endpoint's volume objects and not yet unregistered. As on
+// Windows, a registration holds a reference on its callback and on its volume object until
+// UnregisterControlChangeNotify: a client that releases the volume object without unregistering
+// leaves both alive (counted by liveComObjects) and the callback notified. reset() ends them.
 int audioCallbackCount(const std::u16string& id);
 // Notifications are delivered in order, on one thread of winsim's own, outside every lock: an
 // OnNotify may still be running when UnregisterControlChangeNotify returns, but none starts
