@@ -46,7 +46,12 @@ public class FFURLInputStream extends FFNativeInputStream {
    * there. The output not yet read is dropped. A failed seek leaves the stream where it was.
    */
   public synchronized void seek(long micros) throws IOException {
-    seek(liveHandle(), micros);
+    long h = beginCall();
+    try {
+      seek(h, micros);
+    } finally {
+      endCall();
+    }
     discardBuffered(true);
   }
 }

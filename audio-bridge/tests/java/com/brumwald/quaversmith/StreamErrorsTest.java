@@ -20,6 +20,8 @@ import java.lang.reflect.Method;
 import java.net.InetAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
+import java.nio.channels.Channels;
+import java.nio.channels.Pipe;
 import java.nio.charset.StandardCharsets;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
@@ -27,6 +29,8 @@ import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.function.Consumer;
 import java.util.function.IntUnaryOperator;
 import javax.sound.sampled.AudioFormat;
@@ -423,6 +427,54 @@ class StreamErrorsTest {
     assertThrows(
         IOException.class,
         () -> new FFCodecInputStream(new AudioFormat(44100f, 16, 2, true, false), url));
+  }
+
+  /** A Java-fed source that stalls: closing the stream closes it, which ends the read. */
+  @Test
+  void closeEndsAReadThatWaitsOnAStalledJavaSource() throws Exception {
+    byte[] wav = Files.readAllBytes(TestMedia.file("s16.wav").toPath());
+    int sent = 200_000;
+    Pipe pipe = Pipe.open();
+    CountDownLatch done = new CountDownLatch(1);
+    Thread writer =
+        new Thread(
+            () -> {
+              try (OutputStream out = Channels.newOutputStream(pipe.sink())) {
+                out.write(wav, 0, sent);
+                done.await();
+              } catch (IOException | InterruptedException ignored) {
+                // the test fails on what the stream read
+              }
+            });
+    writer.setDaemon(true);
+    writer.start();
+    CountDownLatch stalled = new CountDownLatch(1);
+    InputStream source =
+        new FilterInputStream(Channels.newInputStream(pipe.source())) {
+          private long delivered;
+
+          @Override
+          public int read(byte[] b, int off, int len) throws IOException {
+            if (delivered == sent) {
+              stalled.countDown();
+            }
+            int n = super.read(b, off, len);
+            delivered += Math.max(n, 0);
+            return n;
+          }
+        };
+    // Closed by the test's closing thread alone: a close that hangs must not hang the test.
+    AudioInputStream in = AudioSystem.getAudioInputStream(new BufferedInputStream(source));
+    try {
+      assertTrue(in instanceof FFAudioInputStream, in.getClass().getName());
+      CloseWhileReading.Reader reader = new CloseWhileReading.Reader(in);
+      reader.start();
+      assertTrue(stalled.await(10, TimeUnit.SECONDS), "the source was not read to its stall");
+      CloseWhileReading.closeWhileItWaits(in, reader);
+      assertFalse(pipe.source().isOpen());
+    } finally {
+      done.countDown();
+    }
   }
 
   private static long residentKb() throws IOException {
