@@ -81,6 +81,9 @@ public abstract class FFNativeInputStream extends InputStream {
   /** Frees the native stream; called once, with no other call of the stream in progress. */
   protected abstract void close(long handle);
 
+  /** Makes the library's reads of the stream's input end at once, from now on; 0 is no stream. */
+  static native void interrupt(long handle);
+
   /**
    * Makes the decoding stop waiting on its input. Called by {@link #close} on its own thread
    * before it waits for a call in progress, with the handle (0 while the stream is being

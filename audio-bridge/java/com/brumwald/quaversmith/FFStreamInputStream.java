@@ -56,6 +56,7 @@ public class FFStreamInputStream extends FFNativeInputStream {
   /** Closes the source: that ends a read of the library that waits in it. */
   @Override
   void stopInput(long handle) throws IOException {
+    interrupt(handle);
     source.close();
   }
 }

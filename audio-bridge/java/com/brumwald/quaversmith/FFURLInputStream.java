@@ -32,6 +32,12 @@ public class FFURLInputStream extends FFNativeInputStream {
   @Override
   protected native void close(long handle);
 
+  /** FFmpeg's waits on the input (a stalled HTTP server, say) end within its 0.1 s poll. */
+  @Override
+  void stopInput(long handle) {
+    interrupt(handle);
+  }
+
   private native boolean isSeekable(long handle) throws IOException;
 
   private native void seek(long handle, long micros) throws IOException;
