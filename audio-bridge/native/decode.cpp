@@ -319,6 +319,11 @@ int decode_packets(FFAudioIO* aio, Output& out) {
       return -1;
     }
     if (ret < 0) {
+      // A close on another thread cut the input off: that is no end of the stream to warn of.
+      if (ff_close_requested(aio)) {
+        throwIOExceptionIfError(env, AVERROR_EXIT, "Stream closed");
+        return AVERROR_EXIT;
+      }
       if (ret != AVERROR_EOF) {
         logWarning(aio, ret, "Failed to read packet, ending the stream:");
         if (env->ExceptionCheck()) return -1;

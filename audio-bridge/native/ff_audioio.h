@@ -43,4 +43,7 @@ struct FFAudioIO {
   // result and its exception (a global reference, or none).
   int32_t deferred_result;
   jthrowable deferred_failure;
+  // Set by a close on another thread while a call may be using the record: accessed only
+  // through std::atomic_ref (ff_request_close, ff_close_requested).
+  int32_t close_requested;
 };

@@ -2,6 +2,8 @@
 // share; internal to the library.
 #pragma once
 
+#include <atomic>
+
 #include "ff_audioio.h"
 
 // The record behind a handle; null, with an IOException raised, for the handle 0.
@@ -37,3 +39,13 @@ int ff_open_encoder(JNIEnv* env, SwrContext* swr, const AVCodec* encoder,
 
 // Forgets a failure kept for the next fill call; before a record is freed.
 void ff_drop_deferred_failure(JNIEnv* env, FFAudioIO* aio);
+
+// A close cuts the stream off from its input, from any thread, while a call may be using the
+// record. The flag stands alone (it publishes nothing else), and FFmpeg polls it often: one
+// relaxed load.
+inline void ff_request_close(FFAudioIO* aio) {
+  std::atomic_ref<int32_t>(aio->close_requested).store(1, std::memory_order_relaxed);
+}
+inline bool ff_close_requested(FFAudioIO* aio) {
+  return std::atomic_ref<int32_t>(aio->close_requested).load(std::memory_order_relaxed) != 0;
+}

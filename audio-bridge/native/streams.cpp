@@ -1,5 +1,6 @@
-// The natives of FFURLInputStream and FFStreamInputStream, and the read function through which
-// a Java-fed stream's input arrives.
+// The natives of FFURLInputStream and FFStreamInputStream (and the interrupt of their base), and
+// the read function through which a Java-fed stream's input arrives.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,8 +16,18 @@ FFAudioIO* from_handle(jlong handle) {
 
 jlong to_handle(FFAudioIO* aio) { return static_cast<jlong>(reinterpret_cast<intptr_t>(aio)); }
 
+// FFmpeg's interrupt callback, which its protocols poll while they wait for data.
+int input_interrupted(void* opaque) { return ff_close_requested(static_cast<FFAudioIO*>(opaque)); }
+
+// Before the open, which copies the callback into every protocol it opens for the container.
+void interrupt_on_close(FFAudioIO* aio) {
+  aio->format_context->interrupt_callback = {input_interrupted, aio};
+}
+
 int ff_read_from_java_stream(void* opaque, uint8_t* buf, int size) {
   auto* aio = static_cast<FFAudioIO*>(opaque);
+  // Closed: the source is closed too, or being closed; it has nothing more to give.
+  if (ff_close_requested(aio)) return AVERROR_EXIT;
   JNIEnv* env = aio->env;
   // A failed read may be retried by FFmpeg; Java must not be called with its exception pending.
   if (env->ExceptionCheck()) return -1;
@@ -83,9 +94,16 @@ jlong open_url(JNIEnv* env, jstring url, jint stream_index) {
     return 0;
   }
   aio->stream_index = stream_index;
-  if (ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
-                   &aio->stream_index, url_chars) != 0 ||
-      ff_init_audioio(env, aio) != 0) {
+  int ret = AVERROR(ENOMEM);
+  aio->format_context = avformat_alloc_context();
+  if (aio->format_context == nullptr) {
+    throwIOExceptionIfError(env, ret, "Could not allocate format context.");
+  } else {
+    interrupt_on_close(aio);
+    ret = ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
+                       &aio->stream_index, url_chars);
+  }
+  if (ret != 0 || ff_init_audioio(env, aio) != 0) {
     ff_audioio_free(aio);
     aio = nullptr;
   }
@@ -105,11 +123,14 @@ jlong open_java_fed(JNIEnv* env, jobject obj, jint stream_index) {
   aio->java_instance = obj;
   aio->stream_index = stream_index;
   // The custom input: FFmpeg reads the Java object's bytes through the record.
-  if (ff_alloc_custom_input(env, aio, ff_read_from_java_stream, &aio->format_context,
-                            &aio->avio_context) != 0 ||
-      ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
-                   &aio->stream_index, "MemoryAVIOContext") != 0 ||
-      ff_init_audioio(env, aio) != 0) {
+  int ret = ff_alloc_custom_input(env, aio, ff_read_from_java_stream, &aio->format_context,
+                                  &aio->avio_context);
+  if (ret == 0) {
+    interrupt_on_close(aio);
+    ret = ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
+                       &aio->stream_index, "MemoryAVIOContext");
+  }
+  if (ret != 0 || ff_init_audioio(env, aio) != 0) {
     ff_audioio_free(aio);  // also the custom input, which a failed open leaves behind
     return 0;
   }
@@ -128,6 +149,14 @@ FFAudioIO* ff_record_of(JNIEnv* env, jlong handle) {
 }
 
 extern "C" {
+
+// On the closing thread, while another thread's call may be using the record: it touches the
+// flag alone.
+JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFNativeInputStream_interrupt(JNIEnv*, jclass,
+                                                                                   jlong handle) {
+  FFAudioIO* aio = from_handle(handle);
+  if (aio != nullptr) ff_request_close(aio);
+}
 
 JNIEXPORT jlong JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_open(JNIEnv* env, jclass,
                                                                             jstring url,

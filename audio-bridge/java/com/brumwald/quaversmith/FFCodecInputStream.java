@@ -19,7 +19,13 @@ public class FFCodecInputStream extends InputStream {
   public FFCodecInputStream(AudioFormat target, FFNativeInputStream source) throws IOException {
     this.source = source;
     synchronized (source) {
-      open(target, source.liveHandle());
+      // The target's methods are called from the library, and may be anyone's.
+      long h = source.beginCall();
+      try {
+        open(target, h);
+      } finally {
+        source.endCall();
+      }
       source.discardBuffered(false);
     }
   }

@@ -15,7 +15,9 @@ import javax.sound.sampled.UnsupportedAudioFileException;
  * live here and nowhere else.
  *
  * <p>The stream's methods are synchronized: the library serves one call of a stream at a time,
- * and a stream that is closed or has failed never reaches it again.
+ * and a stream that is closed or has failed never reaches it again. {@link #close} alone may
+ * come from any thread at any time: it stops the input first, so that a call waiting on it ends,
+ * and frees the native stream once no call is in it.
  */
 public abstract class FFNativeInputStream extends InputStream {
   /**
@@ -37,16 +39,35 @@ public abstract class FFNativeInputStream extends InputStream {
   /** What {@link #setNativeBufferCapacity} gave {@link #nativeBuffer}: only that is kept spare. */
   private ByteBuffer grown;
 
-  private long handle;
+  /** Written under the lock; read without it only by {@link #close}, to stop the input. */
+  private volatile long handle;
+
   private boolean endOfStream;
   private IOException failure;
 
+  /** Lets one {@link #close} through: the only one that touches the handle without the lock. */
+  private final Object closeGate = new Object();
+
+  /** Set when {@link #close} begins: a call that it cuts short, and every later one, fails. */
+  private volatile boolean closing;
+
+  /** Set when {@link #close} has the lock: what is opened from then on is freed at once. */
+  private boolean closed;
+
+  /** Native calls in progress, all on the thread that holds the lock. */
+  private int calls;
+
   /** Takes the handle that the subclass's open returned; 0 means that no stream was opened. */
-  final void setHandle(long handle) throws IOException {
+  final synchronized void setHandle(long handle) throws IOException {
     if (handle == 0) {
       throw new IOException("The stream could not be opened");
     }
     this.handle = handle;
+    if (closed) {
+      // A subclass let the stream out during its open, and it was closed there.
+      release();
+      throw new IOException("Stream closed");
+    }
   }
 
   /**
@@ -57,8 +78,18 @@ public abstract class FFNativeInputStream extends InputStream {
   protected abstract int fillNativeBuffer(long handle)
       throws IOException, UnsupportedAudioFileException;
 
-  /** Frees the native stream; called once. */
+  /** Frees the native stream; called once, with no other call of the stream in progress. */
   protected abstract void close(long handle);
+
+  /** Makes the library's reads of the stream's input end at once, from now on; 0 is no stream. */
+  static native void interrupt(long handle);
+
+  /**
+   * Makes the decoding stop waiting on its input. Called by {@link #close} on its own thread
+   * before it waits for a call in progress, with the handle (0 while the stream is being
+   * opened), which stays valid until this returns.
+   */
+  void stopInput(long handle) throws IOException {}
 
   private static native FFAudioFileFormat streamFormat(long handle, String source)
       throws IOException;
@@ -121,13 +152,37 @@ public abstract class FFNativeInputStream extends InputStream {
 
   /** The handle of the open stream; an IOException once it is closed or has failed. */
   final synchronized long liveHandle() throws IOException {
-    if (handle == 0) {
+    if (handle == 0 || closing) {
       throw new IOException("Stream closed");
     }
     if (failure != null) {
       throw new IOException("Stream failed: " + failure.getMessage(), failure);
     }
     return handle;
+  }
+
+  /**
+   * The handle for a native call that may wait on the input or call back into Java code; under
+   * the lock, with {@link #endCall} in a finally block after the call.
+   */
+  final long beginCall() throws IOException {
+    long h = liveHandle();
+    calls++;
+    return h;
+  }
+
+  /**
+   * Ends a call of {@link #beginCall}. A close during the call voids what the call gave or
+   * threw: then this throws "Stream closed", and frees the stream if the close came from
+   * inside the call (from a callback on this thread), which could not free it then.
+   */
+  final void endCall() throws IOException {
+    if (--calls == 0 && closed) {
+      release();
+    }
+    if (closing) {
+      throw new IOException("Stream closed");
+    }
   }
 
   /**
@@ -166,21 +221,50 @@ public abstract class FFNativeInputStream extends InputStream {
 
   @Override
   public synchronized int available() {
-    return handle == 0 || failure != null || endOfStream ? 0 : nativeBuffer.remaining();
+    return handle == 0 || closing || failure != null || endOfStream
+        ? 0
+        : nativeBuffer.remaining();
   }
 
+  /**
+   * Closes the stream, from any thread: a read or seek that waits on the input, on another
+   * thread, ends with an IOException, and the native stream is freed once it has left the
+   * library. Only the first call does anything.
+   */
   @Override
-  public synchronized void close() throws IOException {
-    if (handle != 0) {
-      long h = handle;
-      handle = 0;
-      close(h);
-      if (grown != null && grown == nativeBuffer) {
-        offerSpare(grown);
+  public void close() throws IOException {
+    synchronized (closeGate) {
+      if (closing) {
+        return;
       }
-      grown = null;
-      nativeBuffer = ByteBuffer.allocateDirect(0);
+      closing = true;
     }
+    try {
+      stopInput(handle);
+    } finally {
+      synchronized (this) {
+        closed = true;
+        // Else closed from inside a call, which frees the stream as it ends.
+        if (calls == 0) {
+          release();
+        }
+      }
+    }
+  }
+
+  /** Frees the native stream, if there is one; under the lock, with no call in progress. */
+  private void release() {
+    long h = handle;
+    if (h == 0) {
+      return;
+    }
+    handle = 0;
+    close(h);
+    if (grown != null && grown == nativeBuffer) {
+      offerSpare(grown);
+    }
+    grown = null;
+    nativeBuffer = ByteBuffer.allocateDirect(0);
   }
 
   /** True when decoded bytes are waiting in {@link #nativeBuffer}. */
@@ -190,8 +274,9 @@ public abstract class FFNativeInputStream extends InputStream {
         return false;
       }
       int n;
+      long h = beginCall();
       try {
-        n = fillNativeBuffer(liveHandle());
+        n = fillNativeBuffer(h);
       } catch (IOException e) {
         failure = e;
         throw e;
@@ -201,6 +286,8 @@ public abstract class FFNativeInputStream extends InputStream {
       } catch (RuntimeException | Error e) {
         failure = new IOException(e.toString(), e);
         throw e;
+      } finally {
+        endCall();
       }
       if (n < 0) {
         failure = new IOException("Decoding failed (" + n + ")");

@@ -53,13 +53,10 @@ public class FFStreamInputStream extends FFNativeInputStream {
     return n;
   }
 
-  /** Closes the decoding and the source. */
+  /** Closes the source: that ends a read of the library that waits in it. */
   @Override
-  public void close() throws IOException {
-    try {
-      super.close();
-    } finally {
-      source.close();
-    }
+  void stopInput(long handle) throws IOException {
+    interrupt(handle);
+    source.close();
   }
 }

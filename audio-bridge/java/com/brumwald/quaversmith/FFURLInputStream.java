@@ -32,6 +32,12 @@ public class FFURLInputStream extends FFNativeInputStream {
   @Override
   protected native void close(long handle);
 
+  /** FFmpeg's waits on the input (a stalled HTTP server, say) end within its 0.1 s poll. */
+  @Override
+  void stopInput(long handle) {
+    interrupt(handle);
+  }
+
   private native boolean isSeekable(long handle) throws IOException;
 
   private native void seek(long handle, long micros) throws IOException;
@@ -46,7 +52,12 @@ public class FFURLInputStream extends FFNativeInputStream {
    * there. The output not yet read is dropped. A failed seek leaves the stream where it was.
    */
   public synchronized void seek(long micros) throws IOException {
-    seek(liveHandle(), micros);
+    long h = beginCall();
+    try {
+      seek(h, micros);
+    } finally {
+      endCall();
+    }
     discardBuffered(true);
   }
 }

@@ -11,7 +11,12 @@ import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.nio.ByteBuffer;
 import java.util.ArrayDeque;
+import java.util.ArrayList;
+import java.util.Collections;
 import java.util.Deque;
+import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.Test;
 
 /** The stream base that the decoding fills, driven here by a Java stand-in for the library. */
@@ -136,6 +141,94 @@ class NativeInputStreamTest {
     IOException first = assertThrows(IOException.class, stream::read);
     IOException again = assertThrows(IOException.class, stream::read);
     assertSame(first, again.getCause());
+  }
+
+  /**
+   * A call that waits on its input until the input is stopped, as the library's read of a
+   * stalled source does; it keeps the order of what happens to it.
+   */
+  private static class Stalled extends FFNativeInputStream {
+    final List<String> events = Collections.synchronizedList(new ArrayList<>());
+    final CountDownLatch waiting = new CountDownLatch(1);
+    private final CountDownLatch stopped = new CountDownLatch(1);
+
+    Stalled() throws IOException {
+      setHandle(1);
+    }
+
+    @Override
+    protected int fillNativeBuffer(long handle) throws IOException {
+      waiting.countDown();
+      try {
+        stopped.await();
+      } catch (InterruptedException e) {
+        throw new AssertionError(e);
+      }
+      events.add("call ends");
+      throw new IOException("the input was stopped");
+    }
+
+    @Override
+    void stopInput(long handle) {
+      events.add("input stopped");
+      stopped.countDown();
+    }
+
+    @Override
+    protected void close(long handle) {
+      events.add("freed " + handle);
+    }
+  }
+
+  @Test
+  void closeFromAnotherThreadEndsAWaitingReadThenFreesTheStreamOnce() throws Exception {
+    Stalled stream = new Stalled();
+    CloseWhileReading.Reader reader = new CloseWhileReading.Reader(stream);
+    reader.start();
+    assertTrue(stream.waiting.await(10, TimeUnit.SECONDS));
+    CloseWhileReading.closeWhileItWaits(stream, reader);
+    stream.close();
+    assertEquals(List.of("input stopped", "call ends", "freed 1"), stream.events);
+  }
+
+  /** A callback of the library that closes its own stream: freed once the call has ended. */
+  @Test
+  void closeFromInsideACallFreesTheStreamWhenTheCallEnds() throws Exception {
+    Stalled stream =
+        new Stalled() {
+          @Override
+          protected int fillNativeBuffer(long handle) throws IOException {
+            close();
+            events.add("close returned");
+            return super.fillNativeBuffer(handle);
+          }
+        };
+    assertEquals("Stream closed", assertThrows(IOException.class, stream::read).getMessage());
+    assertEquals(
+        List.of("input stopped", "close returned", "call ends", "freed 1"), stream.events);
+  }
+
+  /** A stream let out during its open and closed there frees what the open made at once. */
+  @Test
+  void aStreamClosedWhileItOpensFreesItsHandleAtOnce() throws Exception {
+    List<String> events = new ArrayList<>();
+    FFNativeInputStream opening =
+        new FFNativeInputStream() {
+          @Override
+          protected int fillNativeBuffer(long handle) {
+            return 0;
+          }
+
+          @Override
+          protected void close(long handle) {
+            events.add("freed " + handle);
+          }
+        };
+    opening.close();
+    IOException late = assertThrows(IOException.class, () -> opening.setHandle(7));
+    assertEquals("Stream closed", late.getMessage());
+    assertEquals(List.of("freed 7"), events);
+    assertEquals("Stream closed", assertThrows(IOException.class, opening::read).getMessage());
   }
 
   @Test

@@ -20,6 +20,9 @@ import java.lang.reflect.Method;
 import java.net.InetAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
+import java.net.URL;
+import java.nio.channels.Channels;
+import java.nio.channels.Pipe;
 import java.nio.charset.StandardCharsets;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
@@ -27,6 +30,8 @@ import java.nio.file.Files;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.function.Consumer;
 import java.util.function.IntUnaryOperator;
 import javax.sound.sampled.AudioFormat;
@@ -108,31 +113,47 @@ class StreamErrorsTest {
     }
   }
 
+  /**
+   * Answers one HTTP request on the server: announces the whole file and sends its first bytes.
+   * Then it hangs up, or, given a latch, waits for the client to hang up and counts it down.
+   */
+  private static Thread serveStartOf(
+      ServerSocket server, byte[] file, int sent, CountDownLatch clientGone) {
+    Thread serving =
+        new Thread(
+            () -> {
+              try (Socket client = server.accept()) {
+                InputStream request = client.getInputStream();
+                for (int n = 0; n < 4; ) {
+                  int c = request.read();
+                  n = c == '\r' || c == '\n' ? n + 1 : c < 0 ? 4 : 0;
+                }
+                OutputStream out = client.getOutputStream();
+                String head = "HTTP/1.1 200 OK\r\nContent-Length: " + file.length + "\r\n\r\n";
+                out.write(head.getBytes(StandardCharsets.US_ASCII));
+                out.write(file, 0, sent);
+                out.flush();
+                while (clientGone != null && request.read() >= 0) {
+                  // nothing more is asked
+                }
+              } catch (IOException ignored) {
+                // the test fails on what the stream read
+              }
+              if (clientGone != null) {
+                clientGone.countDown();
+              }
+            });
+    serving.setDaemon(true);
+    serving.start();
+    return serving;
+  }
+
   /** A read error that is not the end of the input: a warning, then the end of the stream. */
   @Test
   void aConnectionCutShortEndsTheStreamWithAWarning() throws Exception {
     byte[] wav = Files.readAllBytes(TestMedia.file("s16.wav").toPath());
     try (ServerSocket server = new ServerSocket(0, 1, InetAddress.getLoopbackAddress())) {
-      Thread serving =
-          new Thread(
-              () -> {
-                // Announces the whole file, sends half of it and hangs up.
-                try (Socket client = server.accept()) {
-                  InputStream request = client.getInputStream();
-                  for (int n = 0; n < 4; ) {
-                    int c = request.read();
-                    n = c == '\r' || c == '\n' ? n + 1 : c < 0 ? 4 : 0;
-                  }
-                  OutputStream out = client.getOutputStream();
-                  String head =
-                      "HTTP/1.1 200 OK\r\nContent-Length: " + wav.length + "\r\n\r\n";
-                  out.write(head.getBytes(StandardCharsets.US_ASCII));
-                  out.write(wav, 0, wav.length / 2);
-                } catch (IOException ignored) {
-                  // the test fails on what the stream read
-                }
-              });
-      serving.start();
+      Thread serving = serveStartOf(server, wav, wav.length / 2, null);
       try (Warned in = new Warned("http://127.0.0.1:" + server.getLocalPort() + "/cut.wav")) {
         byte[] got = in.readAllBytes();
         byte[] all = TestMedia.decoded(TestMedia.file("s16.wav"), "s16le");
@@ -423,6 +444,101 @@ class StreamErrorsTest {
     assertThrows(
         IOException.class,
         () -> new FFCodecInputStream(new AudioFormat(44100f, 16, 2, true, false), url));
+  }
+
+  /** A Java-fed source that stalls: closing the stream closes it, which ends the read. */
+  @Test
+  void closeEndsAReadThatWaitsOnAStalledJavaSource() throws Exception {
+    byte[] wav = Files.readAllBytes(TestMedia.file("s16.wav").toPath());
+    int sent = 200_000;
+    Pipe pipe = Pipe.open();
+    CountDownLatch done = new CountDownLatch(1);
+    Thread writer =
+        new Thread(
+            () -> {
+              try (OutputStream out = Channels.newOutputStream(pipe.sink())) {
+                out.write(wav, 0, sent);
+                done.await();
+              } catch (IOException | InterruptedException ignored) {
+                // the test fails on what the stream read
+              }
+            });
+    writer.setDaemon(true);
+    writer.start();
+    CountDownLatch stalled = new CountDownLatch(1);
+    InputStream source =
+        new FilterInputStream(Channels.newInputStream(pipe.source())) {
+          private long delivered;
+
+          @Override
+          public int read(byte[] b, int off, int len) throws IOException {
+            if (delivered == sent) {
+              stalled.countDown();
+            }
+            int n = super.read(b, off, len);
+            delivered += Math.max(n, 0);
+            return n;
+          }
+        };
+    // Closed by the test's closing thread alone: a close that hangs must not hang the test.
+    AudioInputStream in = AudioSystem.getAudioInputStream(new BufferedInputStream(source));
+    try {
+      assertTrue(in instanceof FFAudioInputStream, in.getClass().getName());
+      CloseWhileReading.Reader reader = new CloseWhileReading.Reader(in);
+      reader.start();
+      assertTrue(stalled.await(10, TimeUnit.SECONDS), "the source was not read to its stall");
+      CloseWhileReading.closeWhileItWaits(in, reader);
+      assertFalse(pipe.source().isOpen());
+    } finally {
+      done.countDown();
+    }
+  }
+
+  /** An HTTP server that stalls: FFmpeg's wait for it ends, and the connection is closed. */
+  @Test
+  void closeEndsAReadThatWaitsOnAStalledHttpServer() throws Exception {
+    byte[] wav = Files.readAllBytes(TestMedia.file("s16.wav").toPath());
+    int sent = 300 * 1024;
+    CountDownLatch hungUp = new CountDownLatch(1);
+    try (ServerSocket server = new ServerSocket(0, 1, InetAddress.getLoopbackAddress())) {
+      serveStartOf(server, wav, sent, hungUp);
+      URL url = new URL("http://127.0.0.1:" + server.getLocalPort() + "/stall.wav");
+      AudioInputStream in = AudioSystem.getAudioInputStream(url);
+      assertTrue(in instanceof FFAudioInputStream, in.getClass().getName());
+      CloseWhileReading.Reader reader = new CloseWhileReading.Reader(in);
+      reader.start();
+      // All but what the library's last call holds (up to 32 KiB) and one packet: the read now
+      // waits, or is about to, on the server.
+      long nearlyAll = sent - 48 * 1024;
+      for (int i = 0; i < 1000 && reader.count.get() < nearlyAll && reader.isAlive(); i++) {
+        Thread.sleep(10);
+      }
+      assertTrue(reader.count.get() >= nearlyAll, reader.count.get() + " bytes read");
+      CloseWhileReading.closeWhileItWaits(in, reader);
+      assertTrue(hungUp.await(2, TimeUnit.SECONDS), "the connection is still open");
+    }
+  }
+
+  /** A source that closes its stream from inside the library's read: no use after the free. */
+  @Test
+  void aStreamClosedFromItsOwnReadCallbackEndsThatRead() throws Exception {
+    boolean[] opened = {false};
+    int[] readsAfterOpen = {0};
+    Fed fed =
+        new Fed(flac()) {
+          @Override
+          protected int fillReadBuffer() throws IOException {
+            if (opened[0] && readsAfterOpen[0]++ == 0) {
+              close();
+            }
+            return super.fillReadBuffer();
+          }
+        };
+    opened[0] = true;
+    assertEquals("Stream closed", assertThrows(IOException.class, fed::readAllBytes).getMessage());
+    // The read function asks Java for nothing more once the stream is closed.
+    assertEquals(1, readsAfterOpen[0]);
+    fed.close();
   }
 
   private static long residentKb() throws IOException {
