@@ -68,8 +68,6 @@ int ff_init_audioio(JNIEnv* env, FFAudioIO* aio) {
   const AVCodecParameters* par = aio->stream->codecpar;
   const auto format = static_cast<AVSampleFormat>(par->format);
   aio->timestamp = 0;
-  // Lets the decoder keep its frames' timestamps when it trims a codec's delay and padding.
-  aio->decode_context->pkt_timebase = aio->stream->time_base;
 
   aio->swr_context = swr_alloc();
   if (aio->swr_context == nullptr) {
