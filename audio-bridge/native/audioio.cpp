@@ -168,6 +168,7 @@ void ff_audioio_free(FFAudioIO* aio) {
   swr_free(&aio->swr_context);
   av_channel_layout_uninit(&aio->swr_in_layout);
   ff_close_input(&aio->format_context, &aio->avio_context);
+  av_freep(&aio->url);
   av_frame_free(&aio->decode_frame);
   av_packet_free(&aio->decode_packet);
   av_packet_free(&aio->encode_packet);

@@ -1,5 +1,5 @@
-// The natives of FFURLInputStream and FFStreamInputStream, and the read function through which
-// a Java-fed stream's input arrives.
+// The natives of FFURLInputStream (but its seek, in seek.cpp) and FFStreamInputStream, and the
+// read function through which a Java-fed stream's input arrives.
 #include <cstdlib>
 #include <cstring>
 
@@ -83,7 +83,12 @@ jlong open_url(JNIEnv* env, jstring url, jint stream_index) {
     return 0;
   }
   aio->stream_index = stream_index;
-  if (ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
+  aio->url = av_strdup(url_chars);  // for the fresh container of a seek
+  if (aio->url == nullptr) {
+    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not allocate audio io");
+  }
+  if (aio->url == nullptr ||
+      ff_open_file(env, &aio->format_context, &aio->stream, &aio->decode_context,
                    &aio->stream_index, url_chars) != 0 ||
       ff_init_audioio(env, aio) != 0) {
     ff_audioio_free(aio);
@@ -119,6 +124,12 @@ jlong open_java_fed(JNIEnv* env, jobject obj, jint stream_index) {
 
 }  // namespace
 
+bool ff_is_seekable(const FFAudioIO* aio) {
+  const AVIOContext* pb = aio->format_context->pb;
+  // Any kind: by bytes (AVIO_SEEKABLE_NORMAL) or by time (AVIO_SEEKABLE_TIME).
+  return pb != nullptr && pb->seekable != 0;
+}
+
 FFAudioIO* ff_record_of(JNIEnv* env, jlong handle) {
   if (handle == 0) {
     throwIOExceptionIfError(env, AVERROR(EINVAL), "Stream handle is 0.");
@@ -144,32 +155,7 @@ JNIEXPORT jboolean JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_isSeek
                                                                                      jobject,
                                                                                      jlong handle) {
   FFAudioIO* aio = ff_record_of(env, handle);
-  if (aio == nullptr) return JNI_FALSE;
-  const AVIOContext* pb = aio->format_context->pb;
-  // Any kind: by bytes (AVIO_SEEKABLE_NORMAL) or by time (AVIO_SEEKABLE_TIME).
-  return pb != nullptr && pb->seekable != 0 ? JNI_TRUE : JNI_FALSE;
-}
-
-JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_seek(JNIEnv* env, jobject,
-                                                                           jlong handle,
-                                                                           jlong micros) {
-  FFAudioIO* aio = ff_record_of(env, handle);
-  if (aio == nullptr) return;
-  const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, aio->stream->time_base);
-  const int flags = aio->timestamp > target ? AVSEEK_FLAG_BACKWARD : 0;
-  const int ret = av_seek_frame(aio->format_context, aio->stream_index, target, flags);
-  if (ret < 0) {
-    throwIOExceptionIfError(env, ret, "Failed to seek.");
-    return;
-  }
-  av_packet_unref(aio->decode_packet);
-  avcodec_flush_buffers(aio->decode_context);
-  // What the resampler holds is from before the seek; set up afresh, it holds nothing.
-  if (swr_init(aio->swr_context) < 0) {
-    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not initialize swr context");
-  }
-  aio->input_ended = 0;
-  aio->timestamp = target;
+  return aio != nullptr && ff_is_seekable(aio) ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_close(JNIEnv* env, jobject,
