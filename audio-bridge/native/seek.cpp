@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <utility>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 #include "pipeline.h"
 #include "quaversmith.h"
 
@@ -14,18 +18,20 @@ namespace {
 constexpr int64_t kMaxSeekMicros = int64_t(1) << 50;  // 35 years
 
 // A seek in the making: the fresh container and its stream, the packet that decoding starts
-// from (none at the end of the input), the new decoder.
+// from (none at the end of the input), the new decoder and resampler.
 struct Trial {
   AVFormatContext* format_context = nullptr;
   AVStream* stream = nullptr;
   AVPacket* packet = nullptr;
   bool at_end = false;
   AVCodecContext* decode_context = nullptr;
+  SwrContext* swr_context = nullptr;
 
   Trial() = default;
   Trial(const Trial&) = delete;
   Trial& operator=(const Trial&) = delete;
   ~Trial() {
+    swr_free(&swr_context);
     avcodec_free_context(&decode_context);
     av_packet_free(&packet);
     avformat_close_input(&format_context);
@@ -98,6 +104,15 @@ int seek_container(Trial* trial, int stream_index, int64_t target, int flags) {
   return trial->at_end ? 0 : ret;
 }
 
+// A resampler set up as the stream's is (its output, a conversion's included, and the input the
+// frames have had), holding nothing: swr_init alone would keep the dither's place in its noise.
+int copy_resampler(SwrContext* swr, SwrContext** copy) {
+  *copy = swr_alloc();
+  if (*copy == nullptr) return AVERROR(ENOMEM);
+  const int ret = av_opt_copy(*copy, swr);
+  return ret < 0 ? ret : swr_init(*copy);
+}
+
 // The stream goes on from the trial's packet with a fresh decoder, which holds nothing from
 // before the seek (AC-3's overlap survives a flush) and starts as a new one does (Opus skips
 // its pre-skip again).
@@ -107,6 +122,8 @@ void take_over(FFAudioIO* aio, Trial* trial, int64_t target) {
   aio->format_context = std::exchange(trial->format_context, nullptr);
   aio->stream = trial->stream;
   aio->decode_context = std::exchange(trial->decode_context, nullptr);
+  swr_free(&aio->swr_context);
+  aio->swr_context = std::exchange(trial->swr_context, nullptr);
   av_packet_unref(aio->decode_packet);
   av_packet_move_ref(aio->decode_packet, trial->packet);
   aio->packet_pending = !trial->at_end;
@@ -135,11 +152,9 @@ int seek(JNIEnv* env, FFAudioIO* aio, int64_t micros) {
     env->ExceptionClear();  // the seek's own exception tells that it failed
     return ret < 0 ? ret : AVERROR_UNKNOWN;
   }
+  ret = copy_resampler(aio->swr_context, &trial.swr_context);
+  if (ret < 0) return ret;
   take_over(aio, &trial, target);
-  // What the resampler holds is from before the seek; set up afresh, it holds nothing.
-  if (swr_init(aio->swr_context) < 0) {
-    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not initialize swr context");
-  }
   return 0;
 }
 
