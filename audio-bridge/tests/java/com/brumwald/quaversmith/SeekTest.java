@@ -291,4 +291,43 @@ class SeekTest {
       server.stop(0);
     }
   }
+
+  /** A server that takes byte ranges: the seek's fresh container asks it again, as for a file. */
+  @Test
+  void anHttpSourceWithByteRangesSeeksAsAFileDoes() throws Exception {
+    File file = TestMedia.file(Medium.OPUS_IN_WEBM.name);
+    byte[] webm = Files.readAllBytes(file.toPath());
+    HttpServer server =
+        HttpServer.create(new InetSocketAddress(InetAddress.getLoopbackAddress(), 0), 0);
+    server.createContext(
+        "/sweep.webm",
+        exchange -> {
+          int from = 0;
+          String range = exchange.getRequestHeaders().getFirst("Range");
+          if (range != null && range.matches("bytes=\\d+-")) {
+            from = Integer.parseInt(range.substring(6, range.length() - 1));
+            String sent = "bytes " + from + "-" + (webm.length - 1) + "/" + webm.length;
+            exchange.getResponseHeaders().add("Content-Range", sent);
+          }
+          exchange.getResponseHeaders().add("Accept-Ranges", "bytes");
+          exchange.sendResponseHeaders(range == null ? 200 : 206, webm.length - from);
+          try (OutputStream out = exchange.getResponseBody()) {
+            out.write(webm, from, webm.length - from);
+          } catch (IOException closedEarly) {
+            // a seek or the end of the decoding leaves a response unread
+          }
+        });
+    server.start();
+    try {
+      URL url = new URL("http://127.0.0.1:" + server.getAddress().getPort() + "/sweep.webm");
+      try (FFAudioInputStream in = (FFAudioInputStream) AudioSystem.getAudioInputStream(url)) {
+        assertTrue(in.isSeekable());
+        in.readNBytes(100_000);
+        in.seek(4_900_000);
+        assertArrayEquals(ffmpegFrom(file, 4_900_000), in.readAllBytes());
+      }
+    } finally {
+      server.stop(0);
+    }
+  }
 }
