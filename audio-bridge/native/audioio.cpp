@@ -68,8 +68,6 @@ int ff_init_audioio(JNIEnv* env, FFAudioIO* aio) {
   const AVCodecParameters* par = aio->stream->codecpar;
   const auto format = static_cast<AVSampleFormat>(par->format);
   aio->timestamp = 0;
-  // Lets the decoder keep its frames' timestamps when it trims a codec's delay and padding.
-  aio->decode_context->pkt_timebase = aio->stream->time_base;
 
   aio->swr_context = swr_alloc();
   if (aio->swr_context == nullptr) {
@@ -170,6 +168,7 @@ void ff_audioio_free(FFAudioIO* aio) {
   swr_free(&aio->swr_context);
   av_channel_layout_uninit(&aio->swr_in_layout);
   ff_close_input(&aio->format_context, &aio->avio_context);
+  av_freep(&aio->url);
   av_frame_free(&aio->decode_frame);
   av_packet_free(&aio->decode_packet);
   av_packet_free(&aio->encode_packet);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -241,17 +242,62 @@ int follow_frame_format(FFAudioIO* aio, Output& out, const AVFrame* frame, int r
   return 0;
 }
 
+// How many of the frame's samples lie before a seek's target. As ffmpeg -ss trims: by the
+// frame's timestamp, made continuous in samples from frame to frame (av_rescale_delta), whole
+// samples.
+int samples_before_target(FFAudioIO* aio, const AVFrame* frame, int rate) {
+  const AVRational sample_tb{1, rate};
+  const int n = frame->nb_samples;
+  int64_t since = 0;  // in the stream's time base
+  int64_t next = 0;
+  int64_t pos = 0;  // in samples from the target
+  if (frame->pts != AV_NOPTS_VALUE &&
+      !__builtin_sub_overflow(frame->pts, aio->trim.target, &since)) {
+    pos = av_rescale_delta(aio->stream->time_base, since, sample_tb, n, &aio->trim.next, sample_tb);
+  } else if (frame->pts == AV_NOPTS_VALUE && aio->trim.next != AV_NOPTS_VALUE &&
+             !__builtin_add_overflow(aio->trim.next, n, &next)) {
+    pos = aio->trim.next;  // right after the frame before
+    aio->trim.next = next;
+  } else {
+    aio->trim.pending = 0;  // nothing to place it by
+    return 0;
+  }
+  if (pos > -n) aio->trim.pending = 0;
+  return pos >= 0 ? 0 : pos <= -n ? n : int(-pos);
+}
+
+// ffmpeg counts the frames' samples on from the last timestamp, but afresh after a packet that
+// comes later than the one before it ended.
+void follow_packet_gap(FFAudioIO* aio, const AVPacket* pkt) {
+  int64_t gap = 0;
+  if (pkt->duration > 0 && aio->trim.packet_pts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE &&
+      (__builtin_sub_overflow(pkt->pts, aio->trim.packet_pts, &gap) || gap > pkt->duration)) {
+    aio->trim.next = AV_NOPTS_VALUE;
+  }
+  aio->trim.packet_pts = pkt->pts;
+}
+
 int place_frame(FFAudioIO* aio, Output& out, const AVFrame* frame) {
   if (frame->nb_samples <= 0) return 0;
   const int rate = frame->sample_rate > 0 ? frame->sample_rate : aio->swr_in_rate;
+  aio->decoded_samples += frame->nb_samples;
+  const int skip = aio->trim.pending ? samples_before_target(aio, frame, rate) : 0;
+  if (skip == frame->nb_samples) return 0;
   if (frame->format != aio->swr_in_format || rate != aio->swr_in_rate ||
       av_channel_layout_compare(&frame->ch_layout, &aio->swr_in_layout) != 0) {
     const int ret = follow_frame_format(aio, out, frame, rate);
     if (ret < 0) return ret;
   }
-  aio->decoded_samples += frame->nb_samples;
   // extended_data: a planar frame may have more planes than data[] holds.
-  return convert(aio, out, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+  auto** planes = const_cast<const uint8_t**>(frame->extended_data);
+  if (skip == 0) return convert(aio, out, planes, frame->nb_samples);
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  const int channels = frame->ch_layout.nb_channels;
+  const bool planar = av_sample_fmt_is_planar(format) != 0;
+  const int64_t offset = int64_t(skip) * av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+  std::vector<const uint8_t*> rest(planes, planes + (planar ? channels : 1));
+  for (const uint8_t*& plane : rest) plane += offset;
+  return convert(aio, out, rest.data(), frame->nb_samples - skip);
 }
 
 // An invalid decoder call ends the fill call; any other decoding failure costs the packet.
@@ -311,7 +357,9 @@ int decode_packets(FFAudioIO* aio, Output& out) {
   JNIEnv* env = aio->env;
   AVPacket* pkt = aio->decode_packet;
   while (out.size() < kFillBytes) {
-    int ret = av_read_frame(aio->format_context, pkt);
+    // A seek has read the packet that decoding starts from.
+    int ret = aio->packet_pending ? 0 : av_read_frame(aio->format_context, pkt);
+    aio->packet_pending = 0;
     // The read function of a Java-fed stream failed: its exception says why, also when the
     // demuxer still had a packet to give.
     if (env->ExceptionCheck()) {
@@ -334,6 +382,7 @@ int decode_packets(FFAudioIO* aio, Output& out) {
     ret = 0;
     if (pkt->stream_index == aio->stream_index) {
       follow_position(aio, pkt);
+      if (aio->trim.pending) follow_packet_gap(aio, pkt);
       ret = decode_packet(aio, out);  // a warning here keeps the pieces placed before it
     }
     av_packet_unref(pkt);

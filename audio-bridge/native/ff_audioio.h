@@ -18,6 +18,9 @@ struct FFAudioIO {
   jobject java_instance;  // the Java stream object of that call
   uint32_t java_buffer_capacity;
   AVFormatContext* format_context;
+  // What FFmpeg opened format_context from, for the fresh container of a seek; none for a
+  // Java-fed stream.
+  char* url;
   // The custom input of a Java-fed stream (none for a URL stream): kept here because a failed
   // open leaves it behind and a demuxer may replace its buffer.
   AVIOContext* avio_context;
@@ -25,9 +28,17 @@ struct FFAudioIO {
   int32_t stream_index;  // requested audio stream before the open, container index after it
   AVCodecContext* decode_context;
   AVPacket* decode_packet;
+  int32_t packet_pending;  // decode_packet holds the packet that a seek read, to decode first
   AVFrame* decode_frame;
   int64_t decoded_samples;
   int64_t timestamp;  // in the stream's time base: where the decoding stands, or the last seek
+  // After a seek: the decoded samples before the target are dropped, as ffmpeg -ss drops them.
+  struct {
+    int32_t pending;
+    int64_t target;      // in the stream's time base
+    int64_t next;        // where the next frame starts, in samples from the target
+    int64_t packet_pts;  // of the last packet decoded
+  } trim;
   SwrContext* swr_context;
   // What the resampler's input is set up for; it follows the decoded frames.
   AVSampleFormat swr_in_format;

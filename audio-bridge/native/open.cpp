@@ -176,8 +176,10 @@ int ff_open_stream(JNIEnv* env, AVStream* stream, AVCodecContext** decode_contex
     throwUnsupportedAudioFileExceptionIfError(env, ret, "Failed to copy codec parameters.");
     return ret;
   }
-  // Decoded frames are always reference-counted with FFmpeg's send/receive decoding; the
-  // decoding releases each one after use.
+  // As ffmpeg sets it up: the decoder then keeps its frames' timestamps when it trims a codec's
+  // delay and padding. Decoded frames are always reference-counted with FFmpeg's send/receive
+  // decoding; the decoding releases each one after use.
+  (*decode_context)->pkt_timebase = stream->time_base;
   ret = avcodec_open2(*decode_context, decoder, nullptr);
   if (ret < 0) {
     std::fprintf(stderr, "Failed to open %s codec\n", media);

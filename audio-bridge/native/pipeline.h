@@ -8,6 +8,8 @@
 
 // The record behind a handle; null, with an IOException raised, for the handle 0.
 FFAudioIO* ff_record_of(JNIEnv* env, jlong handle);
+// Whether the stream's input can be repositioned.
+bool ff_is_seekable(const FFAudioIO* aio);
 
 // A format context, not opened yet, that reads through read_packet(opaque, ...) and probes
 // little. 0 with both places filled; on failure an IOException, -12, and the places hold what

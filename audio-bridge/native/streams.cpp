@@ -1,5 +1,6 @@
-// The natives of FFURLInputStream and FFStreamInputStream (and the interrupt of their base), and
-// the read function through which a Java-fed stream's input arrives.
+// The natives of FFURLInputStream (but its seek, in seek.cpp) and FFStreamInputStream (and the
+// interrupt of their base), and the read function through which a Java-fed stream's input
+// arrives.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -95,8 +96,11 @@ jlong open_url(JNIEnv* env, jstring url, jint stream_index) {
   }
   aio->stream_index = stream_index;
   int ret = AVERROR(ENOMEM);
-  aio->format_context = avformat_alloc_context();
-  if (aio->format_context == nullptr) {
+  aio->url = av_strdup(url_chars);  // for the fresh container of a seek
+  if (aio->url != nullptr) aio->format_context = avformat_alloc_context();
+  if (aio->url == nullptr) {
+    throwIOExceptionIfError(env, ret, "Could not allocate audio io");
+  } else if (aio->format_context == nullptr) {
     throwIOExceptionIfError(env, ret, "Could not allocate format context.");
   } else {
     interrupt_on_close(aio);
@@ -140,6 +144,12 @@ jlong open_java_fed(JNIEnv* env, jobject obj, jint stream_index) {
 
 }  // namespace
 
+bool ff_is_seekable(const FFAudioIO* aio) {
+  const AVIOContext* pb = aio->format_context->pb;
+  // Any kind: by bytes (AVIO_SEEKABLE_NORMAL) or by time (AVIO_SEEKABLE_TIME).
+  return pb != nullptr && pb->seekable != 0;
+}
+
 FFAudioIO* ff_record_of(JNIEnv* env, jlong handle) {
   if (handle == 0) {
     throwIOExceptionIfError(env, AVERROR(EINVAL), "Stream handle is 0.");
@@ -173,32 +183,7 @@ JNIEXPORT jboolean JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_isSeek
                                                                                      jobject,
                                                                                      jlong handle) {
   FFAudioIO* aio = ff_record_of(env, handle);
-  if (aio == nullptr) return JNI_FALSE;
-  const AVIOContext* pb = aio->format_context->pb;
-  // Any kind: by bytes (AVIO_SEEKABLE_NORMAL) or by time (AVIO_SEEKABLE_TIME).
-  return pb != nullptr && pb->seekable != 0 ? JNI_TRUE : JNI_FALSE;
-}
-
-JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_seek(JNIEnv* env, jobject,
-                                                                           jlong handle,
-                                                                           jlong micros) {
-  FFAudioIO* aio = ff_record_of(env, handle);
-  if (aio == nullptr) return;
-  const int64_t target = av_rescale_q(micros, AV_TIME_BASE_Q, aio->stream->time_base);
-  const int flags = aio->timestamp > target ? AVSEEK_FLAG_BACKWARD : 0;
-  const int ret = av_seek_frame(aio->format_context, aio->stream_index, target, flags);
-  if (ret < 0) {
-    throwIOExceptionIfError(env, ret, "Failed to seek.");
-    return;
-  }
-  av_packet_unref(aio->decode_packet);
-  avcodec_flush_buffers(aio->decode_context);
-  // What the resampler holds is from before the seek; set up afresh, it holds nothing.
-  if (swr_init(aio->swr_context) < 0) {
-    throwIOExceptionIfError(env, AVERROR(ENOMEM), "Could not initialize swr context");
-  }
-  aio->input_ended = 0;
-  aio->timestamp = target;
+  return aio != nullptr && ff_is_seekable(aio) ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT void JNICALL Java_com_brumwald_quaversmith_FFURLInputStream_close(JNIEnv* env, jobject,

@@ -65,6 +65,18 @@ ff $stereo -c:a pcm_s24be aiff24.aiff
 # Seeking: FLAC frames of 4608 samples at 48 kHz are 96 ms each.
 ff -f lavfi -i "$(tone 440 48000)" -f lavfi -i "$(tone 660 48000)" -filter_complex amerge=inputs=2 \
   -c:a flac -frame_size 4608 seek.flac
+# Seeking in each container: 12 s of two sweeps, in which no stretch repeats.
+ff -f lavfi -i "aevalsrc=0.5*sin(2*PI*(220*t+30*t*t))|0.5*sin(2*PI*(330*t+20*t*t)):s=44100:d=12" \
+  -c:a pcm_s16le sweep.wav
+ff -i sweep.wav -c:a libmp3lame -b:a 128k sweep.mp3
+ff -i sweep.wav -c:a flac sweep.flac
+ff -i sweep.wav -c:a alac sweep-alac.m4a
+ff -i sweep.wav -c:a flac sweep.mka
+ff -i sweep.wav -c:a libvorbis -q:a 4 sweep.ogg
+ff -i sweep.wav -c:a libopus -b:a 64k sweep.opus
+ff -i sweep.wav -c:a libopus -b:a 64k sweep.webm
+ff -i sweep.wav -c:a aac -b:a 128k sweep.m4a
+ff -i sweep.wav -c:a ac3 -b:a 192k sweep.ac3
 
 # Damaged input: cut in half, overwritten in the middle (the same bytes every run), empty, and
 # an image.

@@ -1,6 +1,7 @@
 // The set-up, the encoder choice and the conversion, seen in the stream record, in a JVM
 // embedded here.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 extern "C" {
@@ -10,8 +11,11 @@ extern "C" {
 #include "jvm_fixture.h"
 #include "quaversmith.h"
 
-extern "C" jlong Java_com_brumwald_quaversmith_FFCodecInputStream_open(JNIEnv*, jclass, jobject,
-                                                                       jlong);
+extern "C" {
+jlong Java_com_brumwald_quaversmith_FFCodecInputStream_open(JNIEnv*, jclass, jobject, jlong);
+jlong Java_com_brumwald_quaversmith_FFURLInputStream_open(JNIEnv*, jclass, jstring, jint);
+void Java_com_brumwald_quaversmith_FFURLInputStream_seek(JNIEnv*, jobject, jlong, jlong);
+}
 
 namespace {
 
@@ -244,6 +248,57 @@ TEST_F(Stream, AFailedConversionKeepsTheResamplerAndEncoder) {
   convert("PCM_UNSIGNED", 8000, 8, 2, false);
   EXPECT_EQ(8000, SwrOutput(aio->swr_context).rate);
   EXPECT_EQ(AV_CODEC_ID_PCM_U8, encoder_of(aio));
+}
+
+// What a seek leaves in the record: a fresh container, decoder and resampler, the conversion
+// kept, the target as the position; and after a failed one, everything as it was.
+TEST_F(Stream, ASeekRenewsTheDecodingAndAFailedOneKeepsTheRecord) {
+  const std::filesystem::path copy =
+      std::filesystem::path(::testing::TempDir()) / "stream_test_sweep.flac";
+  std::filesystem::copy_file(media("sweep.flac"), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  jstring url = env->NewStringUTF(copy.c_str());
+  const jlong handle = Java_com_brumwald_quaversmith_FFURLInputStream_open(env, nullptr, url, 0);
+  env->DeleteLocalRef(url);
+  ASSERT_NE(0, handle) << take_exception(env);
+  aio = reinterpret_cast<FFAudioIO*>(handle);
+  convert("PCM_SIGNED", 22050, 16, 2, true);
+  const AVCodecContext* encoder = aio->encode_context;
+  const int stream_index = aio->stream_index;
+  const struct {
+    jlong micros;
+    int64_t timestamp;  // the stream's time base is 1/44100
+  } seeks[] = {{2000000, 88200}, {-5000000, 0}, {20000000, 882000}, {500000, 22050}};
+  for (const auto& c : seeks) {
+    const AVFormatContext* fmt_ctx = aio->format_context;
+    const AVCodecContext* dec_ctx = aio->decode_context;
+    const SwrContext* swr = aio->swr_context;
+    Java_com_brumwald_quaversmith_FFURLInputStream_seek(env, nullptr, handle, c.micros);
+    ASSERT_EQ("", take_exception(env)) << c.micros;
+    EXPECT_NE(fmt_ctx, aio->format_context) << c.micros;
+    EXPECT_NE(dec_ctx, aio->decode_context) << c.micros;
+    EXPECT_NE(swr, aio->swr_context) << c.micros;
+    EXPECT_EQ(aio->format_context->streams[stream_index], aio->stream) << c.micros;
+    EXPECT_EQ(c.timestamp, aio->timestamp) << c.micros;
+    EXPECT_EQ(1, aio->packet_pending) << c.micros;
+    EXPECT_LE(aio->decode_packet->pts, c.timestamp) << c.micros;
+    EXPECT_EQ(encoder, aio->encode_context) << c.micros;
+    EXPECT_EQ(22050, SwrOutput(aio->swr_context).rate) << c.micros;
+  }
+  std::filesystem::remove(copy);
+  const AVFormatContext* fmt_ctx = aio->format_context;
+  const AVCodecContext* dec_ctx = aio->decode_context;
+  const SwrContext* swr = aio->swr_context;
+  const int64_t pts = aio->decode_packet->pts;
+  Java_com_brumwald_quaversmith_FFURLInputStream_seek(env, nullptr, handle, 1000000);
+  EXPECT_EQ("java.io.IOException: Failed to seek. (No such file or directory)",
+            take_exception(env));
+  EXPECT_EQ(fmt_ctx, aio->format_context);
+  EXPECT_EQ(dec_ctx, aio->decode_context);
+  EXPECT_EQ(swr, aio->swr_context);
+  EXPECT_EQ(22050, aio->timestamp);
+  EXPECT_EQ(1, aio->packet_pending);
+  EXPECT_EQ(pts, aio->decode_packet->pts);
 }
 
 }  // namespace

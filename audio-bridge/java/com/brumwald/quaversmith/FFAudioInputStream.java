@@ -54,7 +54,7 @@ public final class FFAudioInputStream extends AudioInputStream {
     }
     synchronized (this) {
       ((FFURLInputStream) decoder).seek(micros);
-      framePos = Math.round(micros / 1e6 * format.getFrameRate());
+      framePos = Math.round(Math.max(0, micros) / 1e6 * format.getFrameRate());
     }
   }
 }

@@ -48,8 +48,11 @@ public class FFURLInputStream extends FFNativeInputStream {
   }
 
   /**
-   * Moves to the packet at (or, when moving back, before) the position; decoding goes on from
-   * there. The output not yet read is dropped. A failed seek leaves the stream where it was.
+   * Moves to the position, counted from the start of the stream's PCM: the next output is the
+   * audio from there, as {@code ffmpeg -ss} decodes it. The output not yet read is dropped. A
+   * negative position is the start; one past the end leaves the stream at its end. A failed
+   * seek (an input that cannot be repositioned, a source gone since the open) throws and leaves
+   * the stream where it was.
    */
   public synchronized void seek(long micros) throws IOException {
     long h = beginCall();
