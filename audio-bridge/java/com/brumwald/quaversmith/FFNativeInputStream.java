@@ -10,9 +10,13 @@ import javax.sound.sampled.UnsupportedAudioFileException;
 /**
  * The common base of the decoding streams. The library writes each call's output into {@link
  * #nativeBuffer} and leaves it between position 0 and the limit, asks for room with {@link
- * #setNativeBufferCapacity}, and reports through {@link #logWarning}. It looks these members up
- * once, on the class of the first stream it decodes, and uses them for every subclass, so they
- * live here and nowhere else.
+ * #setNativeBufferCapacity}, and reports through {@link #logWarning}. It looks these methods up
+ * once, on the class of the first stream it decodes, and uses them for every stream after it:
+ * they are final, so that the ids found on any subclass are this class's own.
+ *
+ * <p>Subclasses may add behaviour around reading and closing; what the library reaches (the
+ * buffers, the handle and the natives that take it) stays out of their reach, so no subclass
+ * can hand the library memory it may not write or a stream it has freed.
  *
  * <p>The stream's methods are synchronized: the library serves one call of a stream at a time,
  * and a stream that is closed or has failed never reaches it again.
@@ -32,7 +36,7 @@ public abstract class FFNativeInputStream extends InputStream {
   private static final int MAX_SPARE_BYTES = 1 << 20;
 
   /** Direct; holds the output of the last fill call between position 0 and the limit. */
-  protected ByteBuffer nativeBuffer = ByteBuffer.allocateDirect(0);
+  ByteBuffer nativeBuffer = ByteBuffer.allocateDirect(0);
 
   /** What {@link #setNativeBufferCapacity} gave {@link #nativeBuffer}: only that is kept spare. */
   private ByteBuffer grown;
@@ -54,11 +58,10 @@ public abstract class FFNativeInputStream extends InputStream {
    *
    * @return more than 0 when output was placed, 0 at the end of the stream
    */
-  protected abstract int fillNativeBuffer(long handle)
-      throws IOException, UnsupportedAudioFileException;
+  abstract int fillNativeBuffer(long handle) throws IOException, UnsupportedAudioFileException;
 
   /** Frees the native stream; called once. */
-  protected abstract void close(long handle);
+  abstract void close(long handle);
 
   private static native FFAudioFileFormat streamFormat(long handle, String source)
       throws IOException;
@@ -69,7 +72,7 @@ public abstract class FFNativeInputStream extends InputStream {
   }
 
   /** Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. */
-  protected int setNativeBufferCapacity(int capacity) {
+  protected final synchronized int setNativeBufferCapacity(int capacity) {
     if (capacity > nativeBuffer.capacity()) {
       ByteBuffer larger = takeSpare(capacity);
       if (larger == null) {
@@ -106,11 +109,11 @@ public abstract class FFNativeInputStream extends InputStream {
     }
   }
 
-  protected void logWarning(String message) {
+  protected final void logWarning(String message) {
     Log.LOGGER.warning(message);
   }
 
-  protected void logFine(String message) {
+  protected final void logFine(String message) {
     Log.LOGGER.fine(message);
   }
 

@@ -16,7 +16,7 @@ public class FFStreamInputStream extends FFNativeInputStream {
   public static final int READ_BUFFER_SIZE = 32768;
 
   /** Direct; {@link #fillReadBuffer} places the next input bytes at its start. */
-  protected ByteBuffer readBuffer = ByteBuffer.allocateDirect(READ_BUFFER_SIZE);
+  final ByteBuffer readBuffer = ByteBuffer.allocateDirect(READ_BUFFER_SIZE);
 
   private final InputStream source;
   private final byte[] chunk = new byte[READ_BUFFER_SIZE];
@@ -32,11 +32,10 @@ public class FFStreamInputStream extends FFNativeInputStream {
   private native long open(int streamIndex) throws IOException, UnsupportedAudioFileException;
 
   @Override
-  protected native int fillNativeBuffer(long handle)
-      throws IOException, UnsupportedAudioFileException;
+  native int fillNativeBuffer(long handle) throws IOException, UnsupportedAudioFileException;
 
   @Override
-  protected native void close(long handle);
+  native void close(long handle);
 
   /**
    * Called by the library for more input: places the next bytes at the start of {@link
@@ -44,7 +43,7 @@ public class FFStreamInputStream extends FFNativeInputStream {
    *
    * @return their number, 0 or less at the end of the input
    */
-  protected int fillReadBuffer() throws IOException {
+  protected final int fillReadBuffer() throws IOException {
     int n = source.read(chunk, 0, Math.min(chunk.length, readBuffer.capacity()));
     if (n > 0) {
       readBuffer.clear();

@@ -26,11 +26,10 @@ public class FFURLInputStream extends FFNativeInputStream {
       throws IOException, UnsupportedAudioFileException;
 
   @Override
-  protected native int fillNativeBuffer(long handle)
-      throws IOException, UnsupportedAudioFileException;
+  native int fillNativeBuffer(long handle) throws IOException, UnsupportedAudioFileException;
 
   @Override
-  protected native void close(long handle);
+  native void close(long handle);
 
   private native boolean isSeekable(long handle) throws IOException;
 
