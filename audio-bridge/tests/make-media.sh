@@ -93,3 +93,15 @@ perl -e '$ch = 65; $n = 800 * $ch * 2;
 tones=""
 for i in 1 2 3 4 5 6 7 8 9 10; do tones="$tones|sin($((200 + i * 50))*2*PI*t)"; done
 ff -f lavfi -i "aevalsrc=${tones#|}:s=48000:d=1" -c:a libvorbis ten.ogg
+
+# Headers that lie, for the frame length a stream reports: a WAV whose data chunk claims half
+# its samples, or no size at all; a WAV cut inside its last frame; AIFFs whose COMM chunk
+# counts half or twice the frames their sound data holds, and one cut in half.
+perl -0777 -pe 's/data(....)/"data" . pack("V", unpack("V", $1) \/ 2)/se' s16.wav >wav-header-half.wav
+perl -0777 -pe 's/data..../data\xff\xff\xff\xff/s' s16.wav >wav-header-unsized.wav
+head -c $(($(wc -c <s16.wav) / 2 + 1)) s16.wav >cut-mid-frame.wav
+for n in half:2 double:0.5; do
+  perl -0777 -pe "s/COMM(......)(....)/'COMM' . \$1 . pack('N', unpack('N', \$2) \/ ${n#*:})/se" \
+    aiff.aiff >aiff-count-${n%:*}.aiff
+done
+head -c $(($(wc -c <aiff.aiff) / 2)) aiff.aiff >half-aiff.aiff

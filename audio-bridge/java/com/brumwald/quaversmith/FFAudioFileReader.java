@@ -7,11 +7,13 @@ import java.io.InputStream;
 import java.net.URISyntaxException;
 import java.net.URL;
 import java.nio.ByteBuffer;
+import java.util.Arrays;
 import java.util.Locale;
 import java.util.Objects;
 import java.util.Set;
 import javax.sound.sampled.AudioFileFormat;
 import javax.sound.sampled.AudioInputStream;
+import javax.sound.sampled.AudioSystem;
 import javax.sound.sampled.UnsupportedAudioFileException;
 import javax.sound.sampled.spi.AudioFileReader;
 
@@ -42,6 +44,12 @@ public class FFAudioFileReader extends AudioFileReader {
   /** Lists the source whose first bytes lie in a direct buffer from index 0 to its limit. */
   static native AudioFileFormat[] getAudioFileFormatsFromBuffer(ByteBuffer buffer)
       throws IOException, UnsupportedAudioFileException;
+
+  /**
+   * The number of frames that decoding the first audio stream of a seekable source yields,
+   * where the listing knows it exactly and the source's data ends there; -1 otherwise.
+   */
+  static native int exactFrameLength(String url) throws IOException, UnsupportedAudioFileException;
 
   /** Every audio stream of a local path or of a URL in a form FFmpeg's protocols accept. */
   public FFAudioFileFormat[] getAudioFileFormats(String url)
@@ -131,7 +139,7 @@ public class FFAudioFileReader extends AudioFileReader {
     }
     // Nothing reads the stream again from before here: let it stop keeping what it read.
     stream.mark(0);
-    return FFAudioInputStream.open(decoder, listed);
+    return FFAudioInputStream.open(decoder, listed, AudioSystem.NOT_SPECIFIED);
   }
 
   /** Decodes the first audio stream of the URL (see {@link #getAudioFileFormats(URL)}). */
@@ -161,13 +169,34 @@ public class FFAudioFileReader extends AudioFileReader {
   private FFAudioInputStream open(String url) throws UnsupportedAudioFileException, IOException {
     FFURLInputStream decoder = new FFURLInputStream(url, 0);
     FFAudioFileFormat listed;
+    long frames;
     try {
       listed = decoder.streamFormat(url);
+      frames = frameLength(url, listed);
     } catch (IOException | RuntimeException e) {
       decoder.close();
       throw e;
     }
-    return FFAudioInputStream.open(decoder, listed);
+    return FFAudioInputStream.open(decoder, listed, frames);
+  }
+
+  /**
+   * The frame length that a reader's stream of the source reports: known only for linear PCM
+   * that decodes to exactly the frames listed (Java Sound's writers need it, and a stream stops
+   * at it, so a length that is not exact would cut or overstate the sound).
+   */
+  private static long frameLength(String url, FFAudioFileFormat listed) {
+    boolean linear = Arrays.asList(PcmTargets.ENCODINGS).contains(listed.getFormat().getEncoding());
+    if (!linear || listed.getFrameLength() <= 0) {
+      return AudioSystem.NOT_SPECIFIED;
+    }
+    try {
+      int frames = exactFrameLength(url);
+      return frames > 0 ? frames : AudioSystem.NOT_SPECIFIED;
+    } catch (IOException | UnsupportedAudioFileException e) {
+      // The decoding is open already; only its length stays unknown.
+      return AudioSystem.NOT_SPECIFIED;
+    }
   }
 
   /** Whether FFmpeg opens the URL itself; it lacks Java's other protocols, such as jar:. */

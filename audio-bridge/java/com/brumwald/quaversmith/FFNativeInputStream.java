@@ -136,12 +136,16 @@ public abstract class FFNativeInputStream extends InputStream {
   /**
    * Drops the output decoded but not yet read: after a seek or a conversion it belongs to
    * another position or format. After a seek the stream may have more to give.
+   *
+   * @return the number of bytes dropped
    */
-  final synchronized void discardBuffered(boolean mayContinue) {
+  final synchronized int discardBuffered(boolean mayContinue) {
+    int dropped = nativeBuffer.remaining();
     nativeBuffer.limit(0);
     if (mayContinue) {
       endOfStream = false;
     }
+    return dropped;
   }
 
   @Override

@@ -88,9 +88,12 @@ class DecodeTest {
       int bits = listed.getSampleSizeInBits();
       assertEquals(bits, f.getSampleSizeInBits());
       assertEquals(bits == 8 ? Encoding.PCM_UNSIGNED : Encoding.PCM_SIGNED, f.getEncoding());
-      assertEquals(AudioSystem.NOT_SPECIFIED, in.getFrameLength());
       String format = bits == 8 ? "u8" : "s" + bits + "le";
-      assertArrayEquals(TestMedia.decoded(file, format), in.readAllBytes());
+      byte[] want = TestMedia.decoded(file, format);
+      assertArrayEquals(want, in.readAllBytes());
+      // Linear PCM in a file knows its length; the lossless codecs do not say it.
+      long frames = name.endsWith(".wav") ? want.length / f.getFrameSize() : -1;
+      assertEquals(frames, in.getFrameLength());
     }
   }
 
