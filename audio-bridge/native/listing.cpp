@@ -219,3 +219,15 @@ extern "C" JNIEXPORT jobject JNICALL Java_com_brumwald_quaversmith_FFNativeInput
   env->DeleteLocalRef(format_class);
   return format;
 }
+
+// Every audio stream of the container that a decoding stream has open, as a listing gives
+// them for a source read from memory.
+extern "C" JNIEXPORT jobjectArray JNICALL
+Java_com_brumwald_quaversmith_FFNativeInputStream_containerFormats(JNIEnv* env, jclass,
+                                                                   jlong handle) {
+  FFAudioIO* aio = ff_record_of(env, handle);
+  if (aio == nullptr || ff_fill_listing_ids(env) != 0) return nullptr;
+  jobjectArray result = nullptr;
+  ff_build_format_array(env, aio->format_context, &result, nullptr);
+  return result;
+}

@@ -105,3 +105,13 @@ for n in half:2 double:0.5; do
     aiff.aiff >aiff-count-${n%:*}.aiff
 done
 head -c $(($(wc -c <aiff.aiff) / 2)) aiff.aiff >half-aiff.aiff
+
+# Read from an InputStream: an MP3 behind a 300 KB ID3v2 tag (a cover picture of noise, which
+# PNG cannot shrink); MP4s with their index last, within the 32 KiB that the decoding's input
+# keeps and far beyond the mark that a stream is asked to keep (1 MiB).
+perl -e 'srand(11); print map { chr(int(rand(256))) } 1..(320 * 320 * 3)' |
+  ff -f rawvideo -pix_fmt rgb24 -s 320x320 -i - -frames:v 1 cover.png
+ff -i mp3.mp3 -i cover.png -map 0 -map 1 -c copy -id3v2_version 3 -disposition:v attached_pic \
+  cover-art.mp3
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1.5" -c:a aac -b:a 128k small.m4a
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=70" -c:a aac -b:a 160k long.m4a

@@ -5,6 +5,7 @@ import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.util.Objects;
 import java.util.logging.Logger;
+import javax.sound.sampled.AudioFileFormat;
 import javax.sound.sampled.UnsupportedAudioFileException;
 
 /**
@@ -69,6 +70,20 @@ public abstract class FFNativeInputStream extends InputStream {
   /** The listing of the stream being decoded, as if its source were listed. */
   final synchronized FFAudioFileFormat streamFormat(String source) throws IOException {
     return streamFormat(liveHandle(), source);
+  }
+
+  private static native AudioFileFormat[] containerFormats(long handle)
+      throws IOException, UnsupportedAudioFileException;
+
+  /** Every audio stream of the container being decoded, as a listing from memory gives them. */
+  final synchronized AudioFileFormat[] containerFormats()
+      throws IOException, UnsupportedAudioFileException {
+    return containerFormats(liveHandle());
+  }
+
+  /** Whether the decoding gives any output: the first is decoded, and kept for reading. */
+  final synchronized boolean yieldsOutput() throws IOException {
+    return fill();
   }
 
   /** Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. */

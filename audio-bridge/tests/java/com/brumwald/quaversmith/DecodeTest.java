@@ -3,7 +3,6 @@ package com.brumwald.quaversmith;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import java.io.BufferedInputStream;
 import java.io.File;
@@ -19,7 +18,6 @@ import javax.sound.sampled.AudioFormat;
 import javax.sound.sampled.AudioFormat.Encoding;
 import javax.sound.sampled.AudioInputStream;
 import javax.sound.sampled.AudioSystem;
-import javax.sound.sampled.UnsupportedAudioFileException;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
@@ -66,15 +64,6 @@ class DecodeTest {
     byte[] want = TestMedia.decodedFromPipe(file, "s16le");
     try (InputStream in = new BufferedInputStream(Files.newInputStream(file.toPath()))) {
       assertArrayEquals(want, s16(AudioSystem.getAudioInputStream(in)));
-    }
-  }
-
-  @Test
-  void anMp4WithItsIndexAtTheEndCannotBeReadFromAnInputStream() throws Exception {
-    File file = TestMedia.file("aac.m4a");
-    try (InputStream in = new BufferedInputStream(Files.newInputStream(file.toPath()))) {
-      assertThrows(UnsupportedAudioFileException.class, () -> AudioSystem.getAudioInputStream(in));
-      assertEquals(Files.readAllBytes(file.toPath())[0], (byte) in.read(), "reset for others");
     }
   }
 
