@@ -115,3 +115,13 @@ ff -i mp3.mp3 -i cover.png -map 0 -map 1 -c copy -id3v2_version 3 -disposition:v
   cover-art.mp3
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1.5" -c:a aac -b:a 128k small.m4a
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=70" -c:a aac -b:a 160k long.m4a
+
+# Real 24-bit content (not 16-bit samples shifted left), whose dithering to 16 bits shows; and
+# Matroska, whose BitDepth says what the encoder took: 32 bits for float samples, as Vorbis
+# always takes, and Opus and MP3 encoders fed with floats (a decoded MP3, say).
+ff -f lavfi -i "aevalsrc=0.8*sin(440*2*PI*t)|0.6*sin(660*2*PI*t):s=44100:d=3" -c:a pcm_s24le \
+  real24.wav
+ff $stereo -ar 48000 -c:a libopus -sample_fmt flt opus.mka
+ff $stereo -c:a libvorbis vorbis.mka
+ff $stereo -c:a libmp3lame -sample_fmt fltp mp3.mka
+ff $stereo -c:a libmp3lame mp3-s16.mka

@@ -8,8 +8,9 @@ import javax.sound.sampled.UnsupportedAudioFileException;
 
 /**
  * Decodes an audio stream whose bytes come from a Java InputStream, read from the start and
- * never repositioned: containers that need to seek (an MP4 whose index comes last) cannot be
- * read this way. The output is as {@link FFURLInputStream}'s.
+ * never repositioned: containers that need to go back (an MP4 whose index comes last) can be
+ * read this way only within the {@link #READ_BUFFER_SIZE} bytes that the input keeps. The
+ * output is as {@link FFURLInputStream}'s.
  */
 public class FFStreamInputStream extends FFNativeInputStream {
   /** The most bytes that one read of the library takes. */
