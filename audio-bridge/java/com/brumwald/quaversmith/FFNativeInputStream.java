@@ -86,7 +86,10 @@ public abstract class FFNativeInputStream extends InputStream {
     return fill();
   }
 
-  /** Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. */
+  /**
+   * Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. Locked
+   * as the reads are, so that a call from another thread cannot replace the buffer under one.
+   */
   protected final synchronized int setNativeBufferCapacity(int capacity) {
     if (capacity > nativeBuffer.capacity()) {
       ByteBuffer larger = takeSpare(capacity);

@@ -40,11 +40,12 @@ public class FFStreamInputStream extends FFNativeInputStream {
 
   /**
    * Called by the library for more input: places the next bytes at the start of {@link
-   * #readBuffer}.
+   * #readBuffer}. Locked as the reads are, so that a call from another thread cannot change the
+   * buffer while the library copies from it.
    *
    * @return their number, 0 or less at the end of the input
    */
-  protected final int fillReadBuffer() throws IOException {
+  protected final synchronized int fillReadBuffer() throws IOException {
     int n = source.read(chunk, 0, Math.min(chunk.length, readBuffer.capacity()));
     if (n > 0) {
       readBuffer.clear();
