@@ -103,7 +103,7 @@ public class FFAudioFileReader extends AudioFileReader {
                 decoder.close();
                 return all;
               });
-      input.putBack(noAudioInHead);
+      input.putBack(null);
       return formats;
     }
   }

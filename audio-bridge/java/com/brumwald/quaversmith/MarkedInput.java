@@ -39,6 +39,8 @@ final class MarkedInput extends FilterInputStream {
   /**
    * Puts the caller's stream back where it was marked, for Java Sound's other readers; when it
    * cannot go back that far, they would read it from the wrong place, so that is the failure.
+   *
+   * @param declined why the decoding was declined, or null when it served a listing
    */
   void putBack(Exception declined) throws IOException {
     try {
@@ -51,7 +53,9 @@ final class MarkedInput extends FilterInputStream {
                   + " bytes, for the other readers: "
                   + e.getMessage(),
               e);
-      lost.addSuppressed(declined);
+      if (declined != null) {
+        lost.addSuppressed(declined);
+      }
       throw lost;
     }
   }
