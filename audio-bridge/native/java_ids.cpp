@@ -73,10 +73,15 @@ int ff_fill_listing_ids(JNIEnv* env) {
   });
 }
 
+// The buffer fields are taken from the classes that declare them: a subclass may declare a
+// field of the same name, and the id of that one would not fit the next stream's class. The
+// methods the library calls are final, so the class of the stream object gives their own ids.
 int ff_fill_java_input_ids(JNIEnv* env, jobject stream) {
   return fill_once(java_input_ready, java_input_ids, [env, stream](JavaInputIds& ids) {
+    LocalClass declaring(env, env->FindClass("com/brumwald/quaversmith/FFStreamInputStream"));
+    if (declaring.get() == nullptr) return false;
     LocalClass cls(env, env->GetObjectClass(stream));
-    return field(env, cls.get(), "readBuffer", "Ljava/nio/ByteBuffer;", ids.read_buffer) &&
+    return field(env, declaring.get(), "readBuffer", "Ljava/nio/ByteBuffer;", ids.read_buffer) &&
            method(env, cls.get(), "fillReadBuffer", "()I", ids.fill_read_buffer);
   });
 }
@@ -85,8 +90,11 @@ int ff_fill_output_ids(JNIEnv* env, jobject stream) {
   return fill_once(output_ready, output_ids, [env, stream](OutputIds& ids) {
     LocalClass buffer(env, env->FindClass("java/nio/Buffer"));
     if (buffer.get() == nullptr) return false;
+    LocalClass declaring(env, env->FindClass("com/brumwald/quaversmith/FFNativeInputStream"));
+    if (declaring.get() == nullptr) return false;
     LocalClass cls(env, env->GetObjectClass(stream));
-    return field(env, cls.get(), "nativeBuffer", "Ljava/nio/ByteBuffer;", ids.native_buffer) &&
+    return field(env, declaring.get(), "nativeBuffer", "Ljava/nio/ByteBuffer;",
+                 ids.native_buffer) &&
            method(env, buffer.get(), "rewind", "()Ljava/nio/Buffer;", ids.rewind) &&
            method(env, buffer.get(), "limit", "(I)Ljava/nio/Buffer;", ids.limit) &&
            method(env, cls.get(), "setNativeBufferCapacity", "(I)I",

@@ -40,7 +40,8 @@ extern OutputIds output_ids;
 extern TargetFormatIds target_format_ids;
 
 int ff_fill_listing_ids(JNIEnv* env);
-// The stream groups take their members from the class of the given stream object.
+// The stream groups take their methods from the class of the given stream object and their
+// fields from the classes that declare them.
 int ff_fill_java_input_ids(JNIEnv* env, jobject stream);
 int ff_fill_output_ids(JNIEnv* env, jobject stream);
 int ff_fill_target_format_ids(JNIEnv* env);

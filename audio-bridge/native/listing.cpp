@@ -16,30 +16,6 @@ struct FFCallback {
   int32_t call_count;
 };
 
-bool is_linear_pcm(AVCodecID id) {
-  switch (id) {
-    case AV_CODEC_ID_PCM_S16LE:
-    case AV_CODEC_ID_PCM_S16BE:
-    case AV_CODEC_ID_PCM_U16LE:
-    case AV_CODEC_ID_PCM_U16BE:
-    case AV_CODEC_ID_PCM_S8:
-    case AV_CODEC_ID_PCM_U8:
-    case AV_CODEC_ID_PCM_S32LE:
-    case AV_CODEC_ID_PCM_S32BE:
-    case AV_CODEC_ID_PCM_U32LE:
-    case AV_CODEC_ID_PCM_U32BE:
-    case AV_CODEC_ID_PCM_S24LE:
-    case AV_CODEC_ID_PCM_S24BE:
-    case AV_CODEC_ID_PCM_F32BE:
-    case AV_CODEC_ID_PCM_F32LE:
-    case AV_CODEC_ID_PCM_F64BE:
-    case AV_CODEC_ID_PCM_F64LE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int ff_read_from_byte_buffer(void* opaque, uint8_t* buf, int size) {
   auto* callback = static_cast<FFCallback*>(opaque);
   // FFmpeg 5.1 takes AVERROR_EOF, not 0, for the end of a custom input.
@@ -62,23 +38,10 @@ int ff_read_from_byte_buffer(void* opaque, uint8_t* buf, int size) {
   return available;
 }
 
-StreamValues stream_values(const AVFormatContext* fmt_ctx, const AVStream* stream) {
-  const AVCodecParameters* par = stream->codecpar;
-  return ff_stream_values({
-      .duration = fmt_ctx->duration == AV_NOPTS_VALUE ? -1 : fmt_ctx->duration,
-      .nb_frames = stream->nb_frames,
-      .sample_rate = par->sample_rate,
-      .frame_size = par->frame_size,
-      .channels = par->ch_layout.nb_channels,
-      .bits_per_coded_sample = par->bits_per_coded_sample,
-      .linear_pcm = is_linear_pcm(par->codec_id),
-  });
-}
-
 jobject new_format(JNIEnv* env, jclass format_class, const AVFormatContext* fmt_ctx,
                    const AVStream* stream, jstring url) {
   const AVCodecParameters* par = stream->codecpar;
-  const StreamValues values = stream_values(fmt_ctx, stream);
+  const StreamValues values = ff_listed_values(fmt_ctx, stream);
   int sample_bits =
       par->bits_per_raw_sample != 0 ? par->bits_per_raw_sample : par->bits_per_coded_sample;
   if (sample_bits <= 0) sample_bits = -1;
@@ -164,6 +127,43 @@ jobjectArray throw_null_argument(JNIEnv* env, const char* name) {
 
 }  // namespace
 
+bool ff_is_linear_pcm(AVCodecID id) {
+  switch (id) {
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_U16LE:
+    case AV_CODEC_ID_PCM_U16BE:
+    case AV_CODEC_ID_PCM_S8:
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_U32LE:
+    case AV_CODEC_ID_PCM_U32BE:
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_F32LE:
+    case AV_CODEC_ID_PCM_F64BE:
+    case AV_CODEC_ID_PCM_F64LE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+StreamValues ff_listed_values(const AVFormatContext* fmt_ctx, const AVStream* stream) {
+  const AVCodecParameters* par = stream->codecpar;
+  return ff_stream_values({
+      .duration = fmt_ctx->duration == AV_NOPTS_VALUE ? -1 : fmt_ctx->duration,
+      .nb_frames = stream->nb_frames,
+      .sample_rate = par->sample_rate,
+      .frame_size = par->frame_size,
+      .channels = par->ch_layout.nb_channels,
+      .bits_per_coded_sample = par->bits_per_coded_sample,
+      .linear_pcm = ff_is_linear_pcm(par->codec_id),
+  });
+}
+
 int ff_big_endian(int codec_id) {
   switch (codec_id) {
     case AV_CODEC_ID_PCM_S16BE:
@@ -218,4 +218,16 @@ extern "C" JNIEXPORT jobject JNICALL Java_com_brumwald_quaversmith_FFNativeInput
   jobject format = new_format(env, format_class, aio->format_context, aio->stream, url);
   env->DeleteLocalRef(format_class);
   return format;
+}
+
+// Every audio stream of the container that a decoding stream has open, as a listing gives
+// them for a source read from memory.
+extern "C" JNIEXPORT jobjectArray JNICALL
+Java_com_brumwald_quaversmith_FFNativeInputStream_containerFormats(JNIEnv* env, jclass,
+                                                                   jlong handle) {
+  FFAudioIO* aio = ff_record_of(env, handle);
+  if (aio == nullptr || ff_fill_listing_ids(env) != 0) return nullptr;
+  jobjectArray result = nullptr;
+  ff_build_format_array(env, aio->format_context, &result, nullptr);
+  return result;
 }

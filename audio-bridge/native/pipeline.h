@@ -5,11 +5,18 @@
 #include <atomic>
 
 #include "ff_audioio.h"
+#include "listing_values.h"
 
 // The record behind a handle; null, with an IOException raised, for the handle 0.
 FFAudioIO* ff_record_of(JNIEnv* env, jlong handle);
 // Whether the stream's input can be repositioned.
 bool ff_is_seekable(const FFAudioIO* aio);
+
+// Whether the codec is one of the 16 linear PCM codecs that the listing derives frame sizes and
+// lengths for.
+bool ff_is_linear_pcm(AVCodecID id);
+// What the listing reports for one stream of an opened container.
+StreamValues ff_listed_values(const AVFormatContext* fmt_ctx, const AVStream* stream);
 
 // A format context, not opened yet, that reads through read_packet(opaque, ...) and probes
 // little. 0 with both places filled; on failure an IOException, -12, and the places hold what

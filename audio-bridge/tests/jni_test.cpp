@@ -81,7 +81,7 @@ TEST_F(Jni, LogCallsUseTheOutputGroupOnceItIsWhole) {
   // A class without the members: the lookup fails, the JVM's error stays, nothing is stored.
   jobject plain = new_object(env, "java/lang/Object");
   EXPECT_EQ(-1, ff_fill_output_ids(env, plain));
-  EXPECT_EQ("java.lang.NoSuchFieldError: java.lang.Object.nativeBuffer Ljava/nio/ByteBuffer;",
+  EXPECT_EQ("java.lang.NoSuchMethodError: Ljava/lang/Object;.setNativeBufferCapacity(I)I",
             take_exception(env));
   EXPECT_FALSE(ff_output_ids_ready());
   logFine(&aio, 0, "still not filled");

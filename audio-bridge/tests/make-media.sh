@@ -105,3 +105,35 @@ perl -e '$ch = 65; $n = 800 * $ch * 2;
 tones=""
 for i in 1 2 3 4 5 6 7 8 9 10; do tones="$tones|sin($((200 + i * 50))*2*PI*t)"; done
 ff -f lavfi -i "aevalsrc=${tones#|}:s=48000:d=1" -c:a libvorbis ten.ogg
+
+# Headers that lie, for the frame length a stream reports: a WAV whose data chunk claims half
+# its samples, or no size at all; a WAV cut inside its last frame; AIFFs whose COMM chunk
+# counts half or twice the frames their sound data holds, and one cut in half.
+perl -0777 -pe 's/data(....)/"data" . pack("V", unpack("V", $1) \/ 2)/se' s16.wav >wav-header-half.wav
+perl -0777 -pe 's/data..../data\xff\xff\xff\xff/s' s16.wav >wav-header-unsized.wav
+head -c $(($(wc -c <s16.wav) / 2 + 1)) s16.wav >cut-mid-frame.wav
+for n in half:2 double:0.5; do
+  perl -0777 -pe "s/COMM(......)(....)/'COMM' . \$1 . pack('N', unpack('N', \$2) \/ ${n#*:})/se" \
+    aiff.aiff >aiff-count-${n%:*}.aiff
+done
+head -c $(($(wc -c <aiff.aiff) / 2)) aiff.aiff >half-aiff.aiff
+
+# Read from an InputStream: an MP3 behind a 300 KB ID3v2 tag (a cover picture of noise, which
+# PNG cannot shrink); MP4s with their index last, within the 32 KiB that the decoding's input
+# keeps and far beyond the mark that a stream is asked to keep (1 MiB).
+perl -e 'srand(11); print map { chr(int(rand(256))) } 1..(320 * 320 * 3)' |
+  ff -f rawvideo -pix_fmt rgb24 -s 320x320 -i - -frames:v 1 cover.png
+ff -i mp3.mp3 -i cover.png -map 0 -map 1 -c copy -id3v2_version 3 -disposition:v attached_pic \
+  cover-art.mp3
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1.5" -c:a aac -b:a 128k small.m4a
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=70" -c:a aac -b:a 160k long.m4a
+
+# Real 24-bit content (not 16-bit samples shifted left), whose dithering to 16 bits shows; and
+# Matroska, whose BitDepth says what the encoder took: 32 bits for float samples, as Vorbis
+# always takes, and Opus and MP3 encoders fed with floats (a decoded MP3, say).
+ff -f lavfi -i "aevalsrc=0.8*sin(440*2*PI*t)|0.6*sin(660*2*PI*t):s=44100:d=3" -c:a pcm_s24le \
+  real24.wav
+ff $stereo -ar 48000 -c:a libopus -sample_fmt flt opus.mka
+ff $stereo -c:a libvorbis vorbis.mka
+ff $stereo -c:a libmp3lame -sample_fmt fltp mp3.mka
+ff $stereo -c:a libmp3lame mp3-s16.mka

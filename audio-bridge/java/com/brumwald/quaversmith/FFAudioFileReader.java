@@ -7,11 +7,13 @@ import java.io.InputStream;
 import java.net.URISyntaxException;
 import java.net.URL;
 import java.nio.ByteBuffer;
+import java.util.Arrays;
 import java.util.Locale;
 import java.util.Objects;
 import java.util.Set;
 import javax.sound.sampled.AudioFileFormat;
 import javax.sound.sampled.AudioInputStream;
+import javax.sound.sampled.AudioSystem;
 import javax.sound.sampled.UnsupportedAudioFileException;
 import javax.sound.sampled.spi.AudioFileReader;
 
@@ -25,8 +27,10 @@ public class FFAudioFileReader extends AudioFileReader {
   /** The most bytes of an InputStream that a listing looks at. */
   public static final int MAX_BUFFER_BYTES = 32768;
 
-  // What opening a decoding may read before it knows the stream: beyond the listing's bytes, the
-  // stream information search, which FFmpeg holds to 8192 bytes and 5 seconds of input.
+  // What opening a decoding of an InputStream may read before it is accepted (beyond this it
+  // is declined, and the stream reset): the stream information search, which FFmpeg holds to
+  // 8192 bytes and 5 seconds of input, and the first output. A leading ID3v2 tag (cover art)
+  // adds its own size.
   private static final int OPEN_MARK_LIMIT = 1 << 20;
 
   private static final Set<String> FFMPEG_PROTOCOLS = Set.of("file", "http", "https");
@@ -42,6 +46,12 @@ public class FFAudioFileReader extends AudioFileReader {
   /** Lists the source whose first bytes lie in a direct buffer from index 0 to its limit. */
   static native AudioFileFormat[] getAudioFileFormatsFromBuffer(ByteBuffer buffer)
       throws IOException, UnsupportedAudioFileException;
+
+  /**
+   * The number of frames that decoding the first audio stream of a seekable source yields,
+   * where the listing knows it exactly and the source's data ends there; -1 otherwise.
+   */
+  static native int exactFrameLength(String url) throws IOException, UnsupportedAudioFileException;
 
   /** Every audio stream of a local path or of a URL in a form FFmpeg's protocols accept. */
   public FFAudioFileFormat[] getAudioFileFormats(String url)
@@ -73,10 +83,33 @@ public class FFAudioFileReader extends AudioFileReader {
   }
 
   /**
-   * Lists from the first {@link #MAX_BUFFER_BYTES} bytes of a stream that supports mark and
-   * reset; the stream is reset afterwards, whatever the outcome.
+   * Lists a stream that supports mark and reset from its first {@link #MAX_BUFFER_BYTES} bytes,
+   * or, when they hold no audio that FFmpeg finds (a large tag before it), from a decoding
+   * opened where the stream stands; the stream is reset afterwards, whatever the outcome.
    */
   public FFAudioFileFormat[] getAudioFileFormats(InputStream stream)
+      throws IOException, UnsupportedAudioFileException {
+    byte[] head = readHead(stream);
+    try {
+      return listHead(head);
+    } catch (UnsupportedAudioFileException noAudioInHead) {
+      MarkedInput input = new MarkedInput(stream, openLimit(head));
+      FFAudioFileFormat[] formats =
+          onDecoding(
+              input,
+              decoder -> {
+                requireOutput(decoder, noAudioInHead);
+                FFAudioFileFormat[] all = asFormats(decoder.containerFormats());
+                decoder.close();
+                return all;
+              });
+      input.putBack(null);
+      return formats;
+    }
+  }
+
+  /** The first bytes of a stream that supports mark and reset, which is reset afterwards. */
+  private static byte[] readHead(InputStream stream)
       throws IOException, UnsupportedAudioFileException {
     Objects.requireNonNull(stream, "stream");
     NativeLibrary.require();
@@ -84,15 +117,83 @@ public class FFAudioFileReader extends AudioFileReader {
       throw new IOException("mark/reset not supported");
     }
     stream.mark(MAX_BUFFER_BYTES);
-    byte[] head;
     try {
-      head = stream.readNBytes(MAX_BUFFER_BYTES);
+      return stream.readNBytes(MAX_BUFFER_BYTES);
     } finally {
       stream.reset();
     }
+  }
+
+  private static FFAudioFileFormat[] listHead(byte[] head)
+      throws IOException, UnsupportedAudioFileException {
     ByteBuffer buffer = ByteBuffer.allocateDirect(head.length);
     buffer.put(head).flip();
     return asFormats(getAudioFileFormatsFromBuffer(buffer));
+  }
+
+  /** How far a decoding may read a stream that begins with these bytes before it is accepted. */
+  static int openLimit(byte[] head) {
+    // An ID3v2 header: "ID3", version, flags (bit 4: a footer follows), a 28-bit size.
+    if (head.length < 10 || head[0] != 'I' || head[1] != 'D' || head[2] != '3') {
+      return OPEN_MARK_LIMIT;
+    }
+    int size = 0;
+    for (int i = 6; i < 10; i++) {
+      size = size << 7 | head[i] & 0x7f;
+    }
+    int footer = (head[5] & 0x10) != 0 ? 10 : 0;
+    return OPEN_MARK_LIMIT + 10 + size + footer;
+  }
+
+  /** What a decoding opened on a marked stream gives. */
+  private interface Opening<T> {
+    T open(FFStreamInputStream decoder) throws IOException, UnsupportedAudioFileException;
+  }
+
+  /**
+   * Opens a decoding of the stream from where it is marked and hands it to {@code opening};
+   * when either fails, or reads past the mark's limit, the decoding is closed and the stream
+   * put back for Java Sound's other readers.
+   */
+  private static <T> T onDecoding(MarkedInput input, Opening<T> opening)
+      throws IOException, UnsupportedAudioFileException {
+    FFStreamInputStream decoder = null;
+    Exception declined;
+    try {
+      decoder = new FFStreamInputStream(input, 0);
+      T opened = opening.open(decoder);
+      if (!input.exceeded()) {
+        return opened;
+      }
+      declined =
+          new UnsupportedAudioFileException(
+              "The decoding needs more of the stream than it can be reset for");
+    } catch (UnsupportedAudioFileException | IOException | RuntimeException e) {
+      declined = e;
+    }
+    if (decoder != null) {
+      decoder.close();
+    }
+    input.putBack(declined);
+    if (declined instanceof UnsupportedAudioFileException) {
+      throw (UnsupportedAudioFileException) declined;
+    }
+    if (declined instanceof IOException) {
+      throw (IOException) declined;
+    }
+    throw (RuntimeException) declined;
+  }
+
+  /**
+   * Where the first bytes held no audio for the listing, the decoding must show some: its first
+   * output is decoded, and kept for reading.
+   */
+  private static void requireOutput(
+      FFStreamInputStream decoder, UnsupportedAudioFileException noAudioInHead)
+      throws IOException, UnsupportedAudioFileException {
+    if (noAudioInHead != null && !decoder.yieldsOutput()) {
+      throw noAudioInHead;
+    }
   }
 
   @Override
@@ -115,23 +216,44 @@ public class FFAudioFileReader extends AudioFileReader {
 
   /**
    * Decodes the first audio stream of a stream that supports mark and reset, read from where
-   * it stands; refused, the stream is reset for the next reader.
+   * it stands (see {@link #getAudioFileFormats(InputStream)}); refused, the stream is reset for
+   * the next reader.
    */
   @Override
   public AudioInputStream getAudioInputStream(InputStream stream)
       throws UnsupportedAudioFileException, IOException {
-    FFAudioFileFormat listed = getAudioFileFormats(stream)[0];
-    stream.mark(OPEN_MARK_LIMIT);
-    FFStreamInputStream decoder;
+    byte[] head = readHead(stream);
     try {
-      decoder = new FFStreamInputStream(stream, 0);
-    } catch (UnsupportedAudioFileException | IOException | RuntimeException e) {
-      stream.reset();
-      throw e;
+      return decodeMarked(stream, head, listHead(head)[0], null);
+    } catch (UnsupportedAudioFileException noAudioInHead) {
+      return decodeMarked(stream, head, null, noAudioInHead);
     }
-    // Nothing reads the stream again from before here: let it stop keeping what it read.
-    stream.mark(0);
-    return FFAudioInputStream.open(decoder, listed);
+  }
+
+  /**
+   * The decoding of a stream whose first bytes are the head: as listed, or, where the listing
+   * of the head found no audio, as the decoding finds it.
+   */
+  private static AudioInputStream decodeMarked(
+      InputStream stream,
+      byte[] head,
+      FFAudioFileFormat listed,
+      UnsupportedAudioFileException noAudioInHead)
+      throws IOException, UnsupportedAudioFileException {
+    MarkedInput input = new MarkedInput(stream, openLimit(head));
+    AudioInputStream decoded =
+        onDecoding(
+            input,
+            decoder -> {
+              FFAudioFileFormat format = listed != null ? listed : decoder.streamFormat(null);
+              // Converted before the first output, which the check below keeps for reading.
+              AudioInputStream pcm =
+                  FFAudioInputStream.open(decoder, format, AudioSystem.NOT_SPECIFIED);
+              requireOutput(decoder, noAudioInHead);
+              return pcm;
+            });
+    input.accept();
+    return decoded;
   }
 
   /** Decodes the first audio stream of the URL (see {@link #getAudioFileFormats(URL)}). */
@@ -161,13 +283,36 @@ public class FFAudioFileReader extends AudioFileReader {
   private FFAudioInputStream open(String url) throws UnsupportedAudioFileException, IOException {
     FFURLInputStream decoder = new FFURLInputStream(url, 0);
     FFAudioFileFormat listed;
+    long frames;
     try {
       listed = decoder.streamFormat(url);
+      frames = frameLength(url, listed);
     } catch (IOException | RuntimeException e) {
       decoder.close();
       throw e;
     }
-    return FFAudioInputStream.open(decoder, listed);
+    return FFAudioInputStream.open(decoder, listed, frames);
+  }
+
+  /**
+   * The frame length that a reader's stream of the source reports: known only for linear PCM
+   * that decodes to exactly the frames listed (Java Sound's writers need it, and a stream stops
+   * at it, so a length that is not exact would cut or overstate the sound).
+   */
+  private static long frameLength(String url, FFAudioFileFormat listed) {
+    boolean linear = Arrays.asList(PcmTargets.ENCODINGS).contains(listed.getFormat().getEncoding());
+    // The check opens the source again: a server would be asked twice (and one that serves a
+    // single connection never answers), a named pipe would lose the bytes read by the check.
+    if (!linear || listed.getFrameLength() <= 0 || !new File(url).isFile()) {
+      return AudioSystem.NOT_SPECIFIED;
+    }
+    try {
+      int frames = exactFrameLength(url);
+      return frames > 0 ? frames : AudioSystem.NOT_SPECIFIED;
+    } catch (IOException | UnsupportedAudioFileException e) {
+      // The decoding is open already; only its length stays unknown.
+      return AudioSystem.NOT_SPECIFIED;
+    }
   }
 
   /** Whether FFmpeg opens the URL itself; it lacks Java's other protocols, such as jar:. */

@@ -12,6 +12,7 @@ import javax.sound.sampled.AudioFormat;
  */
 public class FFCodecInputStream extends InputStream {
   private final FFNativeInputStream source;
+  private final int droppedBytes;
 
   /**
    * Converts the source; a failed conversion leaves it as it was and throws an IOException.
@@ -26,7 +27,7 @@ public class FFCodecInputStream extends InputStream {
       } finally {
         source.endCall();
       }
-      source.discardBuffered(false);
+      droppedBytes = source.discardBuffered(false);
     }
   }
 
@@ -35,6 +36,11 @@ public class FFCodecInputStream extends InputStream {
   /** The stream whose output this converts. */
   public FFNativeInputStream getSource() {
     return source;
+  }
+
+  /** What the source had decoded in its old format, not read, and dropped. */
+  int droppedBytes() {
+    return droppedBytes;
   }
 
   @Override

@@ -5,14 +5,19 @@ import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.util.Objects;
 import java.util.logging.Logger;
+import javax.sound.sampled.AudioFileFormat;
 import javax.sound.sampled.UnsupportedAudioFileException;
 
 /**
  * The common base of the decoding streams. The library writes each call's output into {@link
  * #nativeBuffer} and leaves it between position 0 and the limit, asks for room with {@link
- * #setNativeBufferCapacity}, and reports through {@link #logWarning}. It looks these members up
- * once, on the class of the first stream it decodes, and uses them for every subclass, so they
- * live here and nowhere else.
+ * #setNativeBufferCapacity}, and reports through {@link #logWarning}. It looks these methods up
+ * once, on the class of the first stream it decodes, and uses them for every stream after it:
+ * they are final, so that the ids found on any subclass are this class's own.
+ *
+ * <p>Subclasses may add behaviour around reading and closing; what the library reaches (the
+ * buffers, the handle and the natives that take it) stays out of their reach, so no subclass
+ * can hand the library memory it may not write or a stream it has freed.
  *
  * <p>The stream's methods are synchronized: the library serves one call of a stream at a time,
  * and a stream that is closed or has failed never reaches it again. {@link #close} alone may
@@ -34,7 +39,7 @@ public abstract class FFNativeInputStream extends InputStream {
   private static final int MAX_SPARE_BYTES = 1 << 20;
 
   /** Direct; holds the output of the last fill call between position 0 and the limit. */
-  protected ByteBuffer nativeBuffer = ByteBuffer.allocateDirect(0);
+  ByteBuffer nativeBuffer = ByteBuffer.allocateDirect(0);
 
   /** What {@link #setNativeBufferCapacity} gave {@link #nativeBuffer}: only that is kept spare. */
   private ByteBuffer grown;
@@ -54,7 +59,7 @@ public abstract class FFNativeInputStream extends InputStream {
   /** Set when {@link #close} has the lock: what is opened from then on is freed at once. */
   private boolean closed;
 
-  /** Native calls in progress, all on the thread that holds the lock. */
+  /** Native calls in progress (0 or 1), on the thread that holds the lock. */
   private int calls;
 
   /** Takes the handle that the subclass's open returned; 0 means that no stream was opened. */
@@ -75,11 +80,10 @@ public abstract class FFNativeInputStream extends InputStream {
    *
    * @return more than 0 when output was placed, 0 at the end of the stream
    */
-  protected abstract int fillNativeBuffer(long handle)
-      throws IOException, UnsupportedAudioFileException;
+  abstract int fillNativeBuffer(long handle) throws IOException, UnsupportedAudioFileException;
 
   /** Frees the native stream; called once, with no other call of the stream in progress. */
-  protected abstract void close(long handle);
+  abstract void close(long handle);
 
   /** Makes the library's reads of the stream's input end at once, from now on; 0 is no stream. */
   static native void interrupt(long handle);
@@ -99,8 +103,25 @@ public abstract class FFNativeInputStream extends InputStream {
     return streamFormat(liveHandle(), source);
   }
 
-  /** Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. */
-  protected int setNativeBufferCapacity(int capacity) {
+  private static native AudioFileFormat[] containerFormats(long handle)
+      throws IOException, UnsupportedAudioFileException;
+
+  /** Every audio stream of the container being decoded, as a listing from memory gives them. */
+  final synchronized AudioFileFormat[] containerFormats()
+      throws IOException, UnsupportedAudioFileException {
+    return containerFormats(liveHandle());
+  }
+
+  /** Whether the decoding gives any output: the first is decoded, and kept for reading. */
+  final synchronized boolean yieldsOutput() throws IOException {
+    return fill();
+  }
+
+  /**
+   * Makes {@link #nativeBuffer} hold at least {@code capacity} bytes, keeping its bytes. Locked
+   * as the reads are, so that a call from another thread cannot replace the buffer under one.
+   */
+  protected final synchronized int setNativeBufferCapacity(int capacity) {
     if (capacity > nativeBuffer.capacity()) {
       ByteBuffer larger = takeSpare(capacity);
       if (larger == null) {
@@ -137,11 +158,11 @@ public abstract class FFNativeInputStream extends InputStream {
     }
   }
 
-  protected void logWarning(String message) {
+  protected final void logWarning(String message) {
     Log.LOGGER.warning(message);
   }
 
-  protected void logFine(String message) {
+  protected final void logFine(String message) {
     Log.LOGGER.fine(message);
   }
 
@@ -150,10 +171,17 @@ public abstract class FFNativeInputStream extends InputStream {
     static final Logger LOGGER = Logger.getLogger(FFNativeInputStream.class.getName());
   }
 
-  /** The handle of the open stream; an IOException once it is closed or has failed. */
+  /**
+   * The handle of the open stream; an IOException once it is closed or has failed, and from
+   * inside a call of the library (its source reading the stream, say), which serves one call of
+   * a stream at a time and is writing the buffer that a read would take.
+   */
   final synchronized long liveHandle() throws IOException {
     if (handle == 0 || closing) {
       throw new IOException("Stream closed");
+    }
+    if (calls > 0) {
+      throw new IOException("Stream called again from inside its own call");
     }
     if (failure != null) {
       throw new IOException("Stream failed: " + failure.getMessage(), failure);
@@ -188,12 +216,16 @@ public abstract class FFNativeInputStream extends InputStream {
   /**
    * Drops the output decoded but not yet read: after a seek or a conversion it belongs to
    * another position or format. After a seek the stream may have more to give.
+   *
+   * @return the number of bytes dropped
    */
-  final synchronized void discardBuffered(boolean mayContinue) {
+  final synchronized int discardBuffered(boolean mayContinue) {
+    int dropped = nativeBuffer.remaining();
     nativeBuffer.limit(0);
     if (mayContinue) {
       endOfStream = false;
     }
+    return dropped;
   }
 
   @Override

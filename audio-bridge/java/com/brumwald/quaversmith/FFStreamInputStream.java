@@ -8,15 +8,16 @@ import javax.sound.sampled.UnsupportedAudioFileException;
 
 /**
  * Decodes an audio stream whose bytes come from a Java InputStream, read from the start and
- * never repositioned: containers that need to seek (an MP4 whose index comes last) cannot be
- * read this way. The output is as {@link FFURLInputStream}'s.
+ * never repositioned: containers that need to go back (an MP4 whose index comes last) can be
+ * read this way only within the {@link #READ_BUFFER_SIZE} bytes that the input keeps. The
+ * output is as {@link FFURLInputStream}'s.
  */
 public class FFStreamInputStream extends FFNativeInputStream {
   /** The most bytes that one read of the library takes. */
   public static final int READ_BUFFER_SIZE = 32768;
 
   /** Direct; {@link #fillReadBuffer} places the next input bytes at its start. */
-  protected ByteBuffer readBuffer = ByteBuffer.allocateDirect(READ_BUFFER_SIZE);
+  final ByteBuffer readBuffer = ByteBuffer.allocateDirect(READ_BUFFER_SIZE);
 
   private final InputStream source;
   private final byte[] chunk = new byte[READ_BUFFER_SIZE];
@@ -32,19 +33,19 @@ public class FFStreamInputStream extends FFNativeInputStream {
   private native long open(int streamIndex) throws IOException, UnsupportedAudioFileException;
 
   @Override
-  protected native int fillNativeBuffer(long handle)
-      throws IOException, UnsupportedAudioFileException;
+  native int fillNativeBuffer(long handle) throws IOException, UnsupportedAudioFileException;
 
   @Override
-  protected native void close(long handle);
+  native void close(long handle);
 
   /**
    * Called by the library for more input: places the next bytes at the start of {@link
-   * #readBuffer}.
+   * #readBuffer}. Locked as the reads are, so that a call from another thread cannot change the
+   * buffer while the library copies from it.
    *
    * @return their number, 0 or less at the end of the input
    */
-  protected int fillReadBuffer() throws IOException {
+  protected final synchronized int fillReadBuffer() throws IOException {
     int n = source.read(chunk, 0, Math.min(chunk.length, readBuffer.capacity()));
     if (n > 0) {
       readBuffer.clear();

@@ -26,11 +26,10 @@ public class FFURLInputStream extends FFNativeInputStream {
       throws IOException, UnsupportedAudioFileException;
 
   @Override
-  protected native int fillNativeBuffer(long handle)
-      throws IOException, UnsupportedAudioFileException;
+  native int fillNativeBuffer(long handle) throws IOException, UnsupportedAudioFileException;
 
   @Override
-  protected native void close(long handle);
+  native void close(long handle);
 
   /** FFmpeg's waits on the input (a stalled HTTP server, say) end within its 0.1 s poll. */
   @Override

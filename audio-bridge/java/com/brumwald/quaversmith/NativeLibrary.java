@@ -1,8 +1,13 @@
 package com.brumwald.quaversmith;
 
+import java.util.logging.Level;
+import java.util.logging.Logger;
 import javax.sound.sampled.UnsupportedAudioFileException;
 
-/** Loads libquaversmith once; a provider without it declines every source instead of failing. */
+/**
+ * Loads libquaversmith once; a provider without it declines every source instead of failing,
+ * and says why once, through java.util.logging.
+ */
 final class NativeLibrary {
   private static final String NAME = "quaversmith";
   private static final Throwable LOAD_FAILURE = load();
@@ -14,6 +19,8 @@ final class NativeLibrary {
       System.loadLibrary(NAME);
       return null;
     } catch (UnsatisfiedLinkError | SecurityException e) {
+      // Declining alone would leave Java Sound's other readers answering with no hint why.
+      Logger.getLogger(NativeLibrary.class.getName()).log(Level.WARNING, describe(e));
       return e;
     }
   }
@@ -23,9 +30,11 @@ final class NativeLibrary {
   }
 
   static String failure() {
-    return LOAD_FAILURE == null
-        ? ""
-        : "lib" + NAME + ".so could not be loaded: " + LOAD_FAILURE.getMessage();
+    return LOAD_FAILURE == null ? "" : describe(LOAD_FAILURE);
+  }
+
+  private static String describe(Throwable loadFailure) {
+    return "lib" + NAME + ".so could not be loaded: " + loadFailure.getMessage();
   }
 
   /** Declines, as Java Sound expects of a provider that cannot read a source. */

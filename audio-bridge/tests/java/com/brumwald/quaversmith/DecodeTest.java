@@ -3,7 +3,6 @@ package com.brumwald.quaversmith;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertInstanceOf;
-import static org.junit.jupiter.api.Assertions.assertThrows;
 
 import java.io.BufferedInputStream;
 import java.io.File;
@@ -19,9 +18,9 @@ import javax.sound.sampled.AudioFormat;
 import javax.sound.sampled.AudioFormat.Encoding;
 import javax.sound.sampled.AudioInputStream;
 import javax.sound.sampled.AudioSystem;
-import javax.sound.sampled.UnsupportedAudioFileException;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 
 /** Decoding through AudioSystem, against ffmpeg's own decoding of the same file. */
@@ -69,15 +68,6 @@ class DecodeTest {
     }
   }
 
-  @Test
-  void anMp4WithItsIndexAtTheEndCannotBeReadFromAnInputStream() throws Exception {
-    File file = TestMedia.file("aac.m4a");
-    try (InputStream in = new BufferedInputStream(Files.newInputStream(file.toPath()))) {
-      assertThrows(UnsupportedAudioFileException.class, () -> AudioSystem.getAudioInputStream(in));
-      assertEquals(Files.readAllBytes(file.toPath())[0], (byte) in.read(), "reset for others");
-    }
-  }
-
   @ParameterizedTest
   @ValueSource(strings = {"s16.wav", "u8.wav", "s24.wav", "s32.wav", "flac24.flac", "alac.m4a"})
   void integerSourcesKeepTheirWidth(String name) throws Exception {
@@ -88,9 +78,12 @@ class DecodeTest {
       int bits = listed.getSampleSizeInBits();
       assertEquals(bits, f.getSampleSizeInBits());
       assertEquals(bits == 8 ? Encoding.PCM_UNSIGNED : Encoding.PCM_SIGNED, f.getEncoding());
-      assertEquals(AudioSystem.NOT_SPECIFIED, in.getFrameLength());
       String format = bits == 8 ? "u8" : "s" + bits + "le";
-      assertArrayEquals(TestMedia.decoded(file, format), in.readAllBytes());
+      byte[] want = TestMedia.decoded(file, format);
+      assertArrayEquals(want, in.readAllBytes());
+      // Linear PCM in a file knows its length; the lossless codecs do not say it.
+      long frames = name.endsWith(".wav") ? want.length / f.getFrameSize() : -1;
+      assertEquals(frames, in.getFrameLength());
     }
   }
 
@@ -108,24 +101,35 @@ class DecodeTest {
     }
   }
 
-  /** 24 and 32 coded bits are dithered on their way to 16; ffmpeg truncates. */
+  /**
+   * A source whose container declares more than 16 bits a sample reaches 16 bits through
+   * swresample's triangular dither, as ffmpeg's own with that dither; ffmpeg's plain -f s16le
+   * does not dither. Real 24-bit content then differs from it by up to two steps, 16-bit
+   * content shifted left by one.
+   */
   @ParameterizedTest
-  @ValueSource(strings = {"s24.wav", "s32.wav", "f32.wav"})
-  void ditheredSourcesStayWithinOneStepOfFFmpeg(String name) throws Exception {
+  @CsvSource({
+    "s24.wav, 1", "s32.wav, 1", "f32.wav, 1", "aiff24.aiff, 1", "alac.m4a, 0", "real24.wav, 2",
+    "opus.mka, 1", "vorbis.mka, 1", "mp3.mka, 1", "mp3-s16.mka, 0", "flac24.flac, 0",
+    "opus.opus, 0"
+  })
+  void widerSourcesAreDitheredAsFFmpegsTriangularDither(String name, int steps) throws Exception {
     File file = TestMedia.file(name);
-    short[] want = samples(ffmpegS16(file));
-    short[] got = samples(s16(AudioSystem.getAudioInputStream(file)));
-    assertEquals(want.length, got.length);
-    int differ = 0;
-    for (int i = 0; i < want.length; i++) {
-      int d = Math.abs(want[i] - got[i]);
-      if (d > 1) {
-        throw new AssertionError("sample " + i + ": " + got[i] + " for " + want[i]);
-      }
-      differ += d;
+    byte[] got = s16(AudioSystem.getAudioInputStream(file));
+    byte[] plain = ffmpegS16(file);
+    if (steps == 0) {
+      assertArrayEquals(plain, got, "not dithered");
+      return;
     }
-    // Dithered, not merely copied.
-    assertEquals(true, differ > 0);
+    assertArrayEquals(
+        TestMedia.decoded(file, "s16le", "-af", "aresample=dither_method=triangular"), got);
+    short[] want = samples(plain);
+    short[] g = samples(got);
+    int most = 0;
+    for (int i = 0; i < want.length; i++) {
+      most = Math.max(most, Math.abs(want[i] - g[i]));
+    }
+    assertEquals(steps, most, "steps from ffmpeg -f s16le");
   }
 
   static short[] samples(byte[] s16le) {

@@ -27,13 +27,10 @@ import java.nio.charset.StandardCharsets;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.file.Files;
-import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
-import java.util.function.Consumer;
-import java.util.function.IntUnaryOperator;
 import javax.sound.sampled.AudioFormat;
 import javax.sound.sampled.AudioInputStream;
 import javax.sound.sampled.AudioSystem;
@@ -44,20 +41,6 @@ import org.junit.jupiter.params.provider.ValueSource;
 
 /** How decoding streams fail: bad input, misbehaving Java members, dead handles. */
 class StreamErrorsTest {
-  /** A URL stream that keeps its warnings. */
-  static class Warned extends FFURLInputStream {
-    final List<String> warnings = new ArrayList<>();
-
-    Warned(String url) throws IOException, UnsupportedAudioFileException {
-      super(url, 0);
-    }
-
-    @Override
-    protected void logWarning(String message) {
-      warnings.add(message);
-    }
-  }
-
   /** Every way a source may end: PCM or one of the two exceptions, never a crash. */
   @ParameterizedTest
   @ValueSource(
@@ -78,13 +61,20 @@ class StreamErrorsTest {
                     new BufferedInputStream(Files.newInputStream(file.toPath()))),
             () ->
                 new AudioInputStream(
-                    new Warned(file.getPath()), new AudioFormat(8000f, 8, 1, true, false), -1));
-    for (ThrowingSupplier way : ways) {
-      try (AudioInputStream in = way.get()) {
-        in.readAllBytes();
-      } catch (UnsupportedAudioFileException | IOException expected) {
-        assertTrue(expected.getMessage() != null && !expected.getMessage().isEmpty());
+                    new FFURLInputStream(file.getPath(), 0),
+                    new AudioFormat(8000f, 8, 1, true, false),
+                    -1));
+    LoggedWarnings quiet = new LoggedWarnings();
+    try {
+      for (ThrowingSupplier way : ways) {
+        try (AudioInputStream in = way.get()) {
+          in.readAllBytes();
+        } catch (UnsupportedAudioFileException | IOException expected) {
+          assertTrue(expected.getMessage() != null && !expected.getMessage().isEmpty());
+        }
       }
+    } finally {
+      quiet.close();
     }
   }
 
@@ -100,14 +90,15 @@ class StreamErrorsTest {
   void aCorruptPacketIsSkippedWithAWarning() throws Exception {
     File file = TestMedia.file("corrupt-flac16.flac");
     byte[] clean = TestMedia.decoded(TestMedia.file("flac16.flac"), "s16le");
-    try (Warned in = new Warned(file.getPath())) {
+    try (LoggedWarnings warnings = new LoggedWarnings();
+        FFURLInputStream in = new FFURLInputStream(file.getPath(), 0)) {
       byte[] got = in.readAllBytes();
       // The damage starts a third into the file, in the eighth of its frames of 4608 samples.
       int before = 7 * 4608 * 4;
       assertArrayEquals(Arrays.copyOf(clean, before), Arrays.copyOf(got, before));
       assertTrue(Math.abs(got.length - clean.length) < clean.length / 10, got.length + " bytes");
-      assertFalse(in.warnings.isEmpty());
-      for (String w : in.warnings) {
+      assertFalse(warnings.messages.isEmpty());
+      for (String w : warnings.messages) {
         assertTrue(w.startsWith("Skipping packet. avcodec_decode_audio4 failed: -"), w);
       }
     }
@@ -154,7 +145,9 @@ class StreamErrorsTest {
     byte[] wav = Files.readAllBytes(TestMedia.file("s16.wav").toPath());
     try (ServerSocket server = new ServerSocket(0, 1, InetAddress.getLoopbackAddress())) {
       Thread serving = serveStartOf(server, wav, wav.length / 2, null);
-      try (Warned in = new Warned("http://127.0.0.1:" + server.getLocalPort() + "/cut.wav")) {
+      try (LoggedWarnings warnings = new LoggedWarnings();
+          FFURLInputStream in =
+              new FFURLInputStream("http://127.0.0.1:" + server.getLocalPort() + "/cut.wav", 0)) {
         byte[] got = in.readAllBytes();
         byte[] all = TestMedia.decoded(TestMedia.file("s16.wav"), "s16le");
         assertTrue(got.length < all.length, got.length + " bytes");
@@ -162,7 +155,7 @@ class StreamErrorsTest {
         // The last packet, cut short, is no whole sample for the decoder either.
         assertEquals(
             "Failed to read packet, ending the stream: -5 (Input/output error)",
-            in.warnings.get(in.warnings.size() - 1));
+            warnings.messages.get(warnings.messages.size() - 1));
       }
       serving.join();
     }
@@ -182,21 +175,10 @@ class StreamErrorsTest {
     assertEquals("Could not initialize swr context (Cannot allocate memory)", channels.getMessage());
   }
 
-  /** A Java-fed stream whose input and buffers the test controls. */
+  /** A Java-fed stream whose input the test controls. */
   static class Fed extends FFStreamInputStream {
     Fed(InputStream in) throws IOException, UnsupportedAudioFileException {
       super(in, 0);
-    }
-  }
-
-  /** What one read of a Java-fed stream hands over: its buffer and its count. */
-  static final class Handover {
-    ByteBuffer buffer;
-    int result;
-
-    Handover(ByteBuffer buffer, int result) {
-      this.buffer = buffer;
-      this.result = result;
     }
   }
 
@@ -212,32 +194,27 @@ class StreamErrorsTest {
     }
   }
 
+  /** A source that throws its exception at the given read, counted from 1. */
+  private static InputStream breakingAt(int read, IOException broken) throws IOException {
+    int[] reads = {0};
+    return new FilterInputStream(flac()) {
+      @Override
+      public int read(byte[] b, int off, int len) throws IOException {
+        if (++reads[0] >= read) {
+          throw broken;
+        }
+        return super.read(b, off, len);
+      }
+    };
+  }
+
   @Test
   void aThrowingSourceFailsTheOpenOrTheReadWithItsOwnException() throws Exception {
     Broken broken = new Broken();
-    IOException atOpen =
-        assertThrows(
-            IOException.class,
-            () ->
-                new Fed(flac()) {
-                  @Override
-                  protected int fillReadBuffer() throws IOException {
-                    throw broken;
-                  }
-                });
+    IOException atOpen = assertThrows(IOException.class, () -> new Fed(breakingAt(1, broken)));
     assertSame(broken, atOpen);
 
-    int[] reads = {0};
-    Fed later =
-        new Fed(flac()) {
-          @Override
-          protected int fillReadBuffer() throws IOException {
-            if (++reads[0] > 2) {
-              throw broken;
-            }
-            return super.fillReadBuffer();
-          }
-        };
+    Fed later = new Fed(breakingAt(3, broken));
     // Not the end of a complete stream: the read fails, and so does every read after it.
     IOException e = assertThrows(IOException.class, later::readAllBytes);
     assertSame(broken, e);
@@ -290,110 +267,6 @@ class StreamErrorsTest {
     }
     byte[] all = TestMedia.decoded(file, "s16le");
     assertArrayEquals(Arrays.copyOf(all, delivered), got.toByteArray());
-  }
-
-  @Test
-  void eachMisbehavingReadIsRefusedWithItsText() {
-    class Case {
-      final String text;
-      final Consumer<Handover> setup;
-
-      Case(String text, Consumer<Handover> setup) {
-        this.text = text;
-        this.setup = setup;
-      }
-    }
-    Case[] cases = {
-      new Case(
-          "Available data must not be larger than callback buffer. (Error number 1 occurred)",
-          s -> s.result = 40000),
-      new Case(
-          "Failed to get address for read buffer. (Error number 1 occurred)",
-          s -> s.buffer = ByteBuffer.allocate(32768)),
-      new Case("Failed to get read buffer. (Error number 1 occurred)", s -> s.buffer = null),
-      new Case(
-          "Available data must not be larger than read buffer. (Error number 1 occurred)",
-          s -> s.buffer = ByteBuffer.allocateDirect(100)),
-    };
-    for (Case c : cases) {
-      IOException e =
-          assertThrows(
-              IOException.class,
-              () ->
-                  new Fed(flac()) {
-                    @Override
-                    protected int fillReadBuffer() throws IOException {
-                      int n = super.fillReadBuffer();
-                      Handover s = new Handover(readBuffer, n);
-                      c.setup.accept(s);
-                      readBuffer = s.buffer;
-                      return s.result;
-                    }
-                  });
-      assertEquals(c.text, e.getMessage());
-    }
-  }
-
-  /** A URL stream whose output buffer misbehaves as set up. */
-  static class Output extends Warned {
-    IntUnaryOperator capacity;
-
-    Output(IntUnaryOperator capacity) throws Exception {
-      super(TestMedia.file("s16.wav").getPath());
-      this.capacity = capacity;
-    }
-
-    @Override
-    protected int setNativeBufferCapacity(int n) {
-      return capacity.applyAsInt(n);
-    }
-  }
-
-  @Test
-  void aMisbehavingOutputBufferFailsTheRead() throws Exception {
-    Output[] holder = new Output[1];
-    Object[][] cases = {
-      {
-        (IntUnaryOperator) n -> 16,
-        "Native buffer is smaller than requested. (Error number 1 occurred)"
-      },
-      {
-        (IntUnaryOperator)
-            n -> {
-              holder[0].nativeBuffer = null;
-              return n;
-            },
-        "Failed to get native buffer. (Error number 1 occurred)"
-      },
-      {
-        (IntUnaryOperator)
-            n -> {
-              holder[0].nativeBuffer = ByteBuffer.allocate(n);
-              return n;
-            },
-        "Failed to get address for native buffer. (Error number 1 occurred)"
-      },
-    };
-    for (Object[] c : cases) {
-      try (Output out = new Output((IntUnaryOperator) c[0])) {
-        holder[0] = out;
-        IOException e = assertThrows(IOException.class, out::read);
-        assertEquals(c[1], e.getMessage());
-        assertThrows(IOException.class, out::read);
-      }
-    }
-    IllegalStateException refused = new IllegalStateException("no room");
-    try (Output out =
-        new Output(
-            n -> {
-              throw refused;
-            })) {
-      assertSame(refused, assertThrows(IllegalStateException.class, out::read));
-      assertEquals(
-          List.of("Failed to resize native Java buffer. -1 (Operation not permitted)"),
-          out.warnings);
-      assertThrows(IOException.class, out::read);
-    }
   }
 
   @Test
@@ -522,23 +395,46 @@ class StreamErrorsTest {
   /** A source that closes its stream from inside the library's read: no use after the free. */
   @Test
   void aStreamClosedFromItsOwnReadCallbackEndsThatRead() throws Exception {
-    boolean[] opened = {false};
+    FFStreamInputStream[] stream = {null};
     int[] readsAfterOpen = {0};
-    Fed fed =
-        new Fed(flac()) {
+    InputStream source =
+        new FilterInputStream(flac()) {
           @Override
-          protected int fillReadBuffer() throws IOException {
-            if (opened[0] && readsAfterOpen[0]++ == 0) {
-              close();
+          public int read(byte[] b, int off, int len) throws IOException {
+            if (stream[0] != null && readsAfterOpen[0]++ == 0) {
+              stream[0].close();
             }
-            return super.fillReadBuffer();
+            return super.read(b, off, len);
           }
         };
-    opened[0] = true;
+    Fed fed = new Fed(source);
+    stream[0] = fed;
     assertEquals("Stream closed", assertThrows(IOException.class, fed::readAllBytes).getMessage());
     // The read function asks Java for nothing more once the stream is closed.
     assertEquals(1, readsAfterOpen[0]);
     fed.close();
+  }
+
+  /** A source that reads its own stream from inside the library's read fails that read only. */
+  @Test
+  void aStreamReadFromItsOwnReadCallbackFailsThatRead() throws Exception {
+    FFStreamInputStream[] stream = {null};
+    IOException[] inner = {null};
+    InputStream source =
+        new FilterInputStream(flac()) {
+          @Override
+          public int read(byte[] b, int off, int len) throws IOException {
+            if (stream[0] != null && inner[0] == null) {
+              inner[0] = assertThrows(IOException.class, stream[0]::read);
+            }
+            return super.read(b, off, len);
+          }
+        };
+    try (Fed fed = new Fed(source)) {
+      stream[0] = fed;
+      fed.readAllBytes();
+    }
+    assertEquals("Stream called again from inside its own call", inner[0].getMessage());
   }
 
   private static long residentKb() throws IOException {
