@@ -8,8 +8,8 @@ import javax.sound.sampled.AudioSystem;
 /**
  * The PCM stream that {@link FFAudioFileReader} gives out, and that {@link
  * FFFormatConversionProvider} converts by reconfiguring its decoding. Its frame length is known
- * only where the decoding yields exactly that many frames (linear PCM read from a seekable
- * source whose data ends where its header says), and kept by conversions that keep the rate;
+ * only where the decoding yields exactly that many frames (linear PCM read from a local file
+ * whose data ends where its header says), and kept by conversions that keep the rate;
  * otherwise it is not specified, and the stream lasts until the decoding ends.
  */
 public final class FFAudioInputStream extends AudioInputStream {
