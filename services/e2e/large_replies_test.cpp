@@ -36,6 +36,18 @@ class LargeRepliesTest : public ServicesTest {
     }
   }
 
+  // A "0104-" list far larger than the pipe's buffer, with every window added once.
+  void expectAllWindows(const std::string& payload) const {
+    EXPECT_GT(payload.size(), 30000u);
+    EXPECT_EQ(payload.rfind("0104-[{", 0), 0u) << payload.substr(0, 80);
+    ASSERT_GE(payload.size(), 3u);
+    EXPECT_EQ(payload.substr(payload.size() - 3), ",]\n");
+    for (const auto& title : titles_) {
+      EXPECT_EQ(occurrences(payload, windowElement(title) + ","), 1u)
+          << peer::toUtf8(title.substr(0, 12));
+    }
+  }
+
   size_t logged(const std::string& line) const { return services_.out().count(line); }
   size_t loggedWithPrefix(const std::string& prefix) const {
     size_t n = 0;
@@ -102,14 +114,7 @@ TEST_P(HundredWindowsTest, ListArrivesWhole) {
   const std::string payload = reply("0104-", milliseconds(10000));
   settle();
   EXPECT_EQ(loggedWithPrefix("Event pipe full"), 0u);
-  EXPECT_GT(payload.size(), 30000u);
-  EXPECT_EQ(payload.rfind("0104-[{", 0), 0u) << payload.substr(0, 80);
-  ASSERT_GE(payload.size(), 3u);
-  EXPECT_EQ(payload.substr(payload.size() - 3), ",]\n");
-  for (const auto& title : titles_) {
-    EXPECT_EQ(occurrences(payload, windowElement(title) + ","), 1u)
-        << peer::toUtf8(title.substr(0, 12));
-  }
+  expectAllWindows(payload);
 }
 
 std::string bufferName(const ::testing::TestParamInfo<DWORD>& info) {
@@ -117,6 +122,21 @@ std::string bufferName(const ::testing::TestParamInfo<DWORD>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, HundredWindowsTest, ::testing::Values(65536, 4096), bufferName);
+
+// The peer reads the start of a list larger than the pipe's buffer, pauses for a second, then
+// reads on: the rest comes without any other command or event to carry it.
+TEST_F(LargeRepliesTest, APeerThatPausesInTheMiddleGetsTheRestWithoutOtherTraffic) {
+  connect(4096);
+  addWindows(100, 300);
+  settleForeground();
+  peer_.events.pauseWithin("0104-", milliseconds(1000));
+  send("listSystemProcesses");
+  const std::string payload = reply("0104-", milliseconds(10000));
+  EXPECT_TRUE(peer_.events.paused());
+  expectAllWindows(payload);
+  EXPECT_EQ(loggedWithPrefix("Event pipe full, a 0104- message of "), 1u) << services_.out().dump();
+  EXPECT_EQ(loggedWithPrefix("Event pipe full, dropped"), 0u) << services_.out().dump();
+}
 
 // Five windows with long titles make replies of about 2.9 KB: a dozen are twice the pipe's
 // buffer. The peer stops reading, then asks for them.

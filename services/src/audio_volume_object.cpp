@@ -22,7 +22,7 @@ bool isDefaultSource(const Source& source) {
 
 // The two events of one notification differ only in their code and their third key.
 template <class AddState>
-void sendEvent(const Source& source, std::string_view code, AddState addState) {
+std::string event(const Source& source, std::string_view code, AddState addState) {
   bool isDefault = isDefaultSource(source);
   SimpleJsonBuilder builder("sourceVolumeChange");
   builder.addString("id", source.id);
@@ -30,15 +30,43 @@ void sendEvent(const Source& source, std::string_view code, AddState addState) {
   builder.addBool("isDefault", isDefault);
   builder.addInt("type", source.flow);
   builder.closeObject();
-  sendEventMessage(source.eventPipe, code, builder.getText());
+  return eventMessage(code, builder.getText());
 }
 
-void sendVolumeEvent(const Source& source, double volume) {
-  sendEvent(source, "0201-", [volume](SimpleJsonBuilder& b) { b.addDouble("vol", volume); });
+std::string volumeEvent(const Source& source, double volume) {
+  return event(source, "0201-", [volume](SimpleJsonBuilder& b) { b.addDouble("vol", volume); });
 }
 
-void sendMuteEvent(const Source& source, bool muted) {
-  sendEvent(source, "0202-", [muted](SimpleJsonBuilder& b) { b.addBool("ismuted", muted); });
+std::string muteEvent(const Source& source, bool muted) {
+  return event(source, "0202-", [muted](SimpleJsonBuilder& b) { b.addBool("ismuted", muted); });
+}
+
+// OnNotify calls the volume function object and then the mute one, on its thread: the volume
+// event waits here for the mute event, so that the two are queued as one unit.
+struct PendingVolumeEvent {
+  const Source* source = nullptr;  // compared only: the source may be gone by the next event
+  HANDLE pipe = nullptr;
+  std::string message;
+};
+thread_local PendingVolumeEvent pendingVolumeEvent;
+
+void onNotifiedVolume(const Source& source, double volume) {
+  PendingVolumeEvent& pending = pendingVolumeEvent;
+  // A volume event that no mute event followed is not held back any longer.
+  if (pending.source != nullptr) postEventMessages(pending.pipe, {std::move(pending.message)});
+  pending.source = &source;
+  pending.pipe = source.eventPipe;
+  pending.message = volumeEvent(source, volume);
+}
+
+void onNotifiedMute(const Source& source, bool muted) {
+  PendingVolumeEvent& pending = pendingVolumeEvent;
+  std::vector<std::string> messages;
+  if (pending.source == &source) messages.push_back(std::move(pending.message));
+  pending.source = nullptr;
+  pending.message.clear();
+  messages.push_back(muteEvent(source, muted));
+  postEventMessages(source.eventPipe, std::move(messages));
 }
 
 }  // namespace
@@ -58,8 +86,8 @@ void AudioVolumeObject::registerNotifications(HANDLE pipe) {
   if (endpointVolume == nullptr) return;
   notification = new VolumeNotification;  // released in releaseInterfaces
   std::shared_ptr<const Source> shared = source;
-  notification->setVolumeCallback([shared](double volume) { sendVolumeEvent(*shared, volume); });
-  notification->setMuteCallback([shared](bool muted) { sendMuteEvent(*shared, muted); });
+  notification->setVolumeCallback([shared](double volume) { onNotifiedVolume(*shared, volume); });
+  notification->setMuteCallback([shared](bool muted) { onNotifiedMute(*shared, muted); });
   endpointVolume->RegisterControlChangeNotify(notification);
 }
 
@@ -88,9 +116,13 @@ std::string AudioVolumeObject::getDefaultSourceId(int flow) {
   return id;
 }
 
-void AudioVolumeObject::onVolumeChange(double volume) { sendVolumeEvent(*source, volume); }
+void AudioVolumeObject::onVolumeChange(double volume) {
+  postEventMessages(source->eventPipe, {volumeEvent(*source, volume)});
+}
 
-void AudioVolumeObject::onMuteChange(bool muted) { sendMuteEvent(*source, muted); }
+void AudioVolumeObject::onMuteChange(bool muted) {
+  postEventMessages(source->eventPipe, {muteEvent(*source, muted)});
+}
 
 void releaseAudioSources(AudioSourceList& sources) {
   for (std::unique_ptr<AudioVolumeObject>& watcher : sources) {

@@ -32,6 +32,7 @@ class AudioVolumeObject {
   // The id of the flow's current default endpoint (console role) in the OEM code page; empty
   // when there is none. Run afresh for every event, with COM initialised for the call.
   static std::string getDefaultSourceId(int flow);
+  // Each queues its one event. A notification's function objects queue its two as one unit.
   void onVolumeChange(double volume);
   void onMuteChange(bool muted);
 

@@ -36,6 +36,7 @@ bool commandLoopStep() {
     logLine("Discarded a message longer than 1024 bytes");
     return true;
   }
+  expectEventMessage();  // while the command runs
   auto end = buffer.begin() + std::min(bytesRead, readBufferSize);
   std::string text(buffer.begin(), std::find(buffer.begin(), end, '\0'));
   logLine("Incoming message: " + text + "|");

@@ -1,7 +1,10 @@
 // The two named pipes to the peer and the one form of every message sent to it.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 
@@ -13,8 +16,34 @@ void createPipes();
 void connectCommandPipe();
 void connectEventPipe();
 
-// Code ("0104-"), payload and a line feed as one message on the message-mode pipe. A message
-// the pipe does not take whole is written on (its rest only, where the peer has its start) for
-// about half a second without progress, then dropped with a log line. With no peer connected
-// it is lost at once, silently. Safe to call from any thread: messages never mix.
+// Every message reaches the event pipe through one queue, served by one writer thread that owns
+// all writes to it. A message the pipe does not take whole is written again every 10 ms, only
+// its rest where the peer holds its start; after about half a second in which the pipe took
+// nothing it is dropped with a log line, unless the peer holds its start: then its rest goes out
+// as soon as the pipe takes it, before any other message. With no peer connected it is lost at
+// once, silently, and so is what was queued for that peer.
+
+// How many bytes of messages may wait; a message that finds the queue full is dropped with a
+// log line (one that finds it empty is queued whatever its size). A few window lists.
+inline constexpr std::size_t eventQueueBytes = 256 * 1024;
+
+// Code ("0104-"), payload and a line feed: one pipe message.
+std::string eventMessage(std::string_view code, std::string_view payload);
+
+// For the command loop's replies: queues the message and waits until it has been written or
+// dropped, or until the peer holds its start and has read nothing for the bound (its rest then
+// goes out later), so that what the loop logs next comes after it.
 void sendEventMessage(HANDLE pipe, std::string_view code, std::string_view payload);
+
+// For the watchers and the notification handlers: queues the messages as one unit (adjacent, in
+// order, kept or dropped together) and returns at once, never waiting for the pipe.
+void postEventMessages(HANDLE pipe, std::vector<std::string> messages);
+void postEventMessage(HANDLE pipe, std::string_view code, std::string_view payload);
+
+// A reply may follow soon: a writer that waits for work looks for it for a moment instead of
+// sleeping, so that the reply needs no wake-up (a round trip to the Wine server).
+void expectEventMessage();
+
+// Returns once every message queued before the call has been written or dropped, or is a rest
+// that waits for the peer as sendEventMessage describes.
+void waitForEventMessages();

@@ -31,7 +31,7 @@ void watchForegroundPass(ForegroundState& state, HANDLE pipe) {
     builder.addString("title", escapeWindowTitle(title));
     builder.addString("debug", "1");
     builder.closeObject();
-    sendEventMessage(pipe, "0001-", builder.getText());
+    postEventMessage(pipe, "0001-", builder.getText());
   }
   state.lastProcessId = processId;
 }

@@ -12,7 +12,7 @@ struct ForegroundState {
   std::string lastTitle;               // as read, before escaping
 };
 
-// One pass: sends an "applicationChange" event ("0001-") to `pipe` when the foreground window's
+// One pass: queues an "applicationChange" event ("0001-") for `pipe` when the foreground window's
 // process or title differs from the last ones seen.
 void watchForegroundPass(ForegroundState& state, HANDLE pipe);
 

@@ -128,9 +128,11 @@ TEST_F(EventPipe, APeerThatDoesNotReadLosesWhatDoesNotFitOneLineEach) {
   EXPECT_EQ(winsim::sleepCalls().size(), 49u + 2 * 4u);
 }
 
-// A peer that stops in the middle of a message holds its first part: the rest is kept and goes
-// out first when the pipe takes data again, so the peer never joins two messages into one.
-TEST_F(EventPipe, TheRestOfAStalledMessageGoesOutBeforeTheNextOne) {
+// A peer that stops in the middle of a message holds its first part: the sender is let go after
+// the bound, and the rest goes out as soon as the peer reads on, before the message queued
+// behind it, so the peer never joins two messages into one.
+TEST_F(EventPipe, TheRestOfAStalledMessageGoesOutBeforeAnyOther) {
+  winsim::setSleepScale(1);
   connectPeer();
   const std::string payload = numbered(60000);
   const std::string message = "0104-" + payload + "\n";
@@ -139,21 +141,43 @@ TEST_F(EventPipe, TheRestOfAStalledMessageGoesOutBeforeTheNextOne) {
   sendEventMessage(eventPipe, "0104-", payload);
   EXPECT_EQ(logText(),
             "Event pipe full, a 0104- message of 60006 bytes stopped after 4096 bytes; "
-            "the rest goes out before the next message\n");
+            "the rest goes out when the peer reads on, before any other message\n");
   std::optional<winsim::PipeClient::ReadPart> first =
       eventClient->endRead(std::chrono::milliseconds(0));
   ASSERT_TRUE(first.has_value());
   EXPECT_TRUE(first->moreData);
 
-  // The peer reads on; the next message brings out the rest before itself.
-  eventClient->beginRead(65536);
-  sendEventMessage(eventPipe, "0001-", "{}");
-  std::optional<winsim::PipeClient::ReadPart> rest =
-      eventClient->endRead(std::chrono::milliseconds(0));
+  eventClient->beginRead(65536);  // the peer reads on
+  postEventMessage(eventPipe, "0001-", "{}");
+  std::optional<winsim::PipeClient::ReadPart> rest = eventClient->endRead(std::chrono::seconds(5));
   ASSERT_TRUE(rest.has_value());
   EXPECT_FALSE(rest->moreData);
   EXPECT_TRUE(first->bytes + rest->bytes == message);
   EXPECT_EQ(nextEvent(), "0001-{}\n");
+}
+
+// What was queued behind a full pipe goes with the peer when it closes its end: silently, and
+// not to a peer that comes to the same pipe instance afterwards.
+TEST_F(EventPipe, WhatWasQueuedForAPeerThatLeftIsDroppedSilently) {
+  connectPeer();
+  const std::string payload(4000 - 6, 'p');
+  for (int i = 0; i < 4; ++i) sendEventMessage(eventPipe, "0104-", payload);  // the pipe is full
+  winsim::setSleepScale(10);  // the bound lasts 5 s: nothing is dropped for being stuck
+  startLog();
+  postEventMessage(eventPipe, "0001-", "{\"n\":1}");
+  postEventMessage(eventPipe, "0001-", "{\"n\":2}");
+  eventClient->close();
+  waitForEventMessages();
+  EXPECT_EQ(logText(), "");
+
+  DisconnectNamedPipe(eventPipe);
+  connectEventPipe();
+  eventClient = winsim::PipeClient::connect(eventPipeName);
+  ASSERT_TRUE(eventClient.has_value());
+  winsim::setSleepScale(0);
+  sendEventMessage(eventPipe, "0001-", "{\"n\":3}");
+  EXPECT_EQ(nextEvent(), "0001-{\"n\":3}\n");
+  EXPECT_EQ(nextEvent(), std::nullopt);
 }
 
 // Writers on several threads (replies, the foreground watcher, notifications) never put a

@@ -78,6 +78,33 @@ TEST_F(LargeReplies, AHundredWindowsWithLongTitlesArriveWhole) {
   }
 }
 
+// The peer reads the start of a reply larger than the pipe's buffer, pauses for a second, then
+// reads on: the rest goes out without any other message to carry it. The loop goes on after the
+// bound meanwhile, so that a later command (forceClose among them) is still read.
+TEST_F(LargeReplies, APeerThatPausesInTheMiddleGetsTheRestWithoutOtherTraffic) {
+  addWindows(100, 300);
+  winsim::setSleepScale(1);
+  eventClient->beginRead(4096);
+  startLog();
+  handleCommand("listSystemProcesses");
+  std::optional<winsim::PipeClient::ReadPart> first =
+      eventClient->endRead(std::chrono::milliseconds(0));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->bytes.size(), 4096u);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+
+  std::optional<std::string> rest = eventClient->read(std::chrono::seconds(5), 65536);
+  ASSERT_TRUE(rest.has_value()) << "the rest did not come";
+  const std::string reply = first->bytes + *rest;
+  EXPECT_EQ(reply.rfind("0104-[{", 0), 0u);
+  EXPECT_EQ(reply.substr(reply.size() - 3), ",]\n");
+  EXPECT_EQ(count(reply, "{\"event\":\"app\""), 100u);
+  const std::string log = logText();
+  EXPECT_EQ(count(log, "Event pipe full"), 1u) << log;
+  EXPECT_EQ(count(log, "stopped after 4096 bytes"), 1u) << log;
+  EXPECT_EQ(nextEvent(), std::nullopt);
+}
+
 TEST_F(LargeReplies, ABurstThatFillsThePipeArrivesWholeOnceThePeerReads) {
   addWindows(5, 500);  // about 2.9 KB a reply: a dozen are twice the pipe's buffer
   winsim::setSleepScale(1);

@@ -31,6 +31,7 @@ void ServicesTest::connectPeer() {
 }
 
 std::optional<std::string> ServicesTest::nextEvent() {
+  waitForEventMessages();  // the watchers' events are written by the writer thread
   return eventClient->read(std::chrono::milliseconds(0));
 }
 

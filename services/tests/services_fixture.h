@@ -17,7 +17,8 @@ class ServicesTest : public ::testing::Test {
 
   // Creates and connects both pipes as start-up does, with the peer's ends open.
   void connectPeer();
-  // The next message of the event pipe, or nullopt when none came.
+  // The next message of the event pipe, or nullopt when none came, once everything queued for
+  // it has been written or dropped.
   std::optional<std::string> nextEvent();
 
   // Log capture: everything written to standard output since startLog.

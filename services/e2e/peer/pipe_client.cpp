@@ -89,6 +89,36 @@ void EventPipe::resume() {
   SetEvent(resumed_);
 }
 
+void EventPipe::pauseWithin(std::string_view prefix, milliseconds pause) {
+  std::lock_guard lock(mutex_);
+  pausePrefix_ = prefix;
+  pause_ = pause;
+  paused_ = false;
+}
+
+bool EventPipe::paused() const {
+  std::lock_guard lock(mutex_);
+  return paused_;
+}
+
+bool EventPipe::pauseIfDue(const std::string& message) {
+  milliseconds pause{0};
+  {
+    std::lock_guard lock(mutex_);
+    if (pausePrefix_.empty() || message.size() != buffer_.size() ||
+        message.rfind(pausePrefix_, 0) != 0) {
+      return true;
+    }
+    pausePrefix_.clear();
+    pause = pause_;
+  }
+  const bool stopped =
+      WaitForSingleObject(stop_, static_cast<DWORD>(pause.count())) == WAIT_OBJECT_0;
+  std::lock_guard lock(mutex_);
+  paused_ = true;
+  return !stopped;
+}
+
 bool EventPipe::waitWhileHeld() {
   if (WaitForSingleObject(hold_, 0) != WAIT_OBJECT_0) return true;
   SetEvent(held_);
@@ -139,6 +169,7 @@ void EventPipe::run() {
     error = ok ? ERROR_SUCCESS : GetLastError();
     if (!ok && error == ERROR_OPERATION_ABORTED) continue;  // cancelled for a hold
     if (!addRead(ok, error, got, message)) break;
+    if (!ok && !pauseIfDue(message)) break;
   }
   CloseHandle(done);
   SetEvent(held_);  // a hold of a pipe that broke holds already

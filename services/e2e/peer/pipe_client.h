@@ -68,6 +68,11 @@ class EventPipe {
   // whose first part was read is finished first.
   void hold();
   void resume();
+  // The next message that starts with `prefix` and comes in more than one part: after its first
+  // part the reader waits `pause` before it reads on, as a peer held up mid-message would.
+  void pauseWithin(std::string_view prefix, milliseconds pause);
+  // Whether that pause has been taken.
+  bool paused() const;
 
   // Takes the oldest unclaimed message that starts with `prefix`, waiting for it.
   std::optional<Message> take(std::string_view prefix, milliseconds timeout);
@@ -85,6 +90,9 @@ class EventPipe {
   // Adds one completed read to the message being joined and queues the message once it is
   // whole; false when the pipe has broken.
   bool addRead(BOOL ok, DWORD error, DWORD got, std::string& message);
+  // Takes the pause of pauseWithin when `message` is the first part of its message; false when
+  // stopped meanwhile.
+  bool pauseIfDue(const std::string& message);
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DWORD readBuffer_ = 65536;
@@ -99,6 +107,9 @@ class EventPipe {
   std::vector<Message> all_;
   std::deque<Message> unclaimed_;
   bool broken_ = false;
+  std::string pausePrefix_;  // empty: no pause due
+  milliseconds pause_{0};
+  bool paused_ = false;
 };
 
 // Both pipes, opened the way the application opens them.
