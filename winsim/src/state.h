@@ -149,5 +149,8 @@ void resetPipes(Machine& m);
 // The server handle of that instance was closed.
 void closePipeServer(Machine& m, int instance);
 void resetCom(Machine& m);
+// Closes the handle when it is an event's (events live apart from the machine); false otherwise.
+// Takes no lock of the machine's.
+bool closeEvent(HANDLE handle);
 
 }  // namespace winsim::detail

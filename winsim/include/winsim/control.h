@@ -17,7 +17,7 @@ namespace winsim {
 // Back to an empty machine: no pipes, windows or processes, no foreground window, the cursor at
 // (0,0) on a 1920x1080 screen, COM counts zero, nothing recorded, no fault armed, real sleeps; no
 // audio endpoints or callbacks (a notification under way is waited for), the media platform not
-// started and no media waits.
+// started and no media waits. Events (CreateEventA) are left as they are.
 void reset();
 
 // ---- Named pipes ------------------------------------------------------------------------------
