@@ -118,6 +118,9 @@ struct Machine {
   std::vector<SleepCall> sleepCalls;
   double sleepScale = 1.0;
   std::map<Call, std::deque<FaultArm>> faults;
+  bool holdWriteFile = false;
+  int heldWriteFiles = 0;                 // WriteFile calls waiting for the hold to end
+  std::condition_variable writeFileHold;  // wakes them
 
   // Text.
   UINT oemCodePage = 437;
