@@ -1,5 +1,6 @@
 // What the simulated platform models, on the real one: the twins of winsim's tests of named
-// pipes, windows and code page 932, run from the same tables (winsim/tests/measured_under_wine.h).
+// pipes, windows and code page 932, run from the same tables (winsim/tests/measured_under_wine.h),
+// and winsim's tests of events themselves (winsim/tests/event_tests.h).
 // No services process takes part.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "event_tests.h"  // the tests of events, also run against winsim
 #include "measured_under_wine.h"
 #include "peer/test_window.h"
 #include "peer/ui_thread.h"

@@ -27,6 +27,10 @@ void connectEventPipe();
 // log line (one that finds it empty is queued whatever its size). A few window lists.
 inline constexpr std::size_t eventQueueBytes = 256 * 1024;
 
+// Starts the writer's thread, before any other thread may queue a message: so no callback of
+// the platform runs the writer's one-time set-up, which may wait for another thread doing it.
+void startEventWriter();
+
 // Code ("0104-"), payload and a line feed: one pipe message.
 std::string eventMessage(std::string_view code, std::string_view payload);
 
@@ -36,7 +40,9 @@ std::string eventMessage(std::string_view code, std::string_view payload);
 void sendEventMessage(HANDLE pipe, std::string_view code, std::string_view payload);
 
 // For the watchers and the notification handlers: queues the messages as one unit (adjacent, in
-// order, kept or dropped together) and returns at once, never waiting for the pipe.
+// order, kept or dropped together) and returns at once. It takes no lock and never waits, for
+// the pipe or for another thread, so a callback of the platform may call it; a unit that meets
+// a full queue is logged by the writer.
 void postEventMessages(HANDLE pipe, std::vector<std::string> messages);
 void postEventMessage(HANDLE pipe, std::string_view code, std::string_view payload);
 

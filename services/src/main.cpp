@@ -8,6 +8,7 @@
 
 int main() {
   createPipes();
+  startEventWriter();
   // Never joined: the command loop does not return, and "forceClose" ends the process at once.
   std::thread foregroundWatcher(watchForegroundApplication);
   std::thread commandConnector(connectCommandPipe);

@@ -61,6 +61,8 @@ void reset() {
   m.sleepCalls.clear();
   m.sleepScale = 1.0;
   m.faults.clear();
+  m.holdWriteFile = false;
+  m.writeFileHold.notify_all();
   m.oemCodePage = 437;
   detail::resetCom(m);
 }

@@ -257,7 +257,14 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD byte
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                       LPOVERLAPPED) {
   Machine& m = machine();
-  std::lock_guard guard(m.mutex);
+  std::unique_lock lock(m.mutex);
+  if (m.holdWriteFile) {
+    // Held before it does anything; the wait lets go of the lock, so the rest of the machine
+    // goes on.
+    ++m.heldWriteFiles;
+    m.writeFileHold.wait(lock, [&] { return !m.holdWriteFile; });
+    --m.heldWriteFiles;
+  }
   if (PipeInstance* target = serverOf(m, file)) traceWrite(m, *target, buffer, bytesToWrite);
   PipeInstance* pipe = ioTarget(m, file, winsim::Call::WriteFile, bytesWritten);
   if (pipe == nullptr) return FALSE;
@@ -309,6 +316,15 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
 namespace winsim {
 
 std::vector<PipeCreation> pipeCreations() { return detail::snapshot(&Machine::pipeCreations); }
+
+void holdWriteFile(bool hold) {
+  Machine& m = machine();
+  std::lock_guard guard(m.mutex);
+  m.holdWriteFile = hold;
+  if (!hold) m.writeFileHold.notify_all();
+}
+
+int heldWriteFiles() { return detail::snapshot(&Machine::heldWriteFiles); }
 
 std::optional<PipeClient> PipeClient::connect(const std::string& name) {
   Machine& m = machine();

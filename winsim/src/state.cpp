@@ -44,6 +44,7 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
   using namespace winsim::detail;
   // The current process's pseudo handle: closing it is allowed and does nothing.
   if (handle == INVALID_HANDLE_VALUE) return TRUE;
+  if (closeEvent(handle)) return TRUE;
   Machine& m = machine();
   std::lock_guard guard(m.mutex);
   auto found = m.handles.find(reinterpret_cast<std::uintptr_t>(handle));

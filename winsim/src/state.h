@@ -118,6 +118,9 @@ struct Machine {
   std::vector<SleepCall> sleepCalls;
   double sleepScale = 1.0;
   std::map<Call, std::deque<FaultArm>> faults;
+  bool holdWriteFile = false;
+  int heldWriteFiles = 0;                 // WriteFile calls waiting for the hold to end
+  std::condition_variable writeFileHold;  // wakes them
 
   // Text.
   UINT oemCodePage = 437;
@@ -149,5 +152,8 @@ void resetPipes(Machine& m);
 // The server handle of that instance was closed.
 void closePipeServer(Machine& m, int instance);
 void resetCom(Machine& m);
+// Closes the handle when it is an event's (events live apart from the machine); false otherwise.
+// Takes no lock of the machine's.
+bool closeEvent(HANDLE handle);
 
 }  // namespace winsim::detail

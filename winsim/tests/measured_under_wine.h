@@ -161,4 +161,77 @@ inline std::vector<Cp932Conversion> cp932Conversions() {
 inline constexpr char16_t cp932SizedText[] = u"a\u30bd";
 inline constexpr int cp932SizedBytes = 4;
 
+// Events, run by event_tests.h on both sides.
+// One event from CreateEventA(nullptr, manualReset, initialState, nullptr), then steps on the
+// thread that made it, each after SetLastError(0xbeef): SetEvent and ResetEvent return TRUE,
+// a wait of 0 ms WAIT_OBJECT_0 or WAIT_TIMEOUT, and none touches the last error (CreateEventA
+// sets it to 0). Any nonzero BOOL counts as TRUE.
+enum class EventAction { Set, Reset, Wait };
+
+struct EventStep {
+  EventAction action;
+  DWORD result;
+  bool operator==(const EventStep&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const EventStep& step) {
+  return out << "(" << static_cast<int>(step.action) << ", " << step.result << ")";
+}
+
+struct EventCase {
+  const char* name;
+  BOOL manualReset;
+  BOOL initialState;
+  std::vector<EventStep> steps;
+};
+
+// Test parameters are shown by their names.
+inline void PrintTo(const EventCase& c, std::ostream* out) { *out << c.name; }
+
+inline std::vector<EventCase> eventCases() {
+  using enum EventAction;
+  return {
+      {"AutoResetServesOneWait",
+       FALSE,
+       FALSE,
+       {{Wait, WAIT_TIMEOUT},
+        {Set, TRUE},
+        {Set, TRUE},
+        {Wait, WAIT_OBJECT_0},
+        {Wait, WAIT_TIMEOUT}}},
+      {"AutoResetMadeSignaled", FALSE, TRUE, {{Wait, WAIT_OBJECT_0}, {Wait, WAIT_TIMEOUT}}},
+      {"ResetUndoesASet", FALSE, FALSE, {{Set, TRUE}, {Reset, TRUE}, {Wait, WAIT_TIMEOUT}}},
+      {"ManualResetStaysSignaledUntilReset",
+       TRUE,
+       FALSE,
+       {{Set, TRUE},
+        {Wait, WAIT_OBJECT_0},
+        {Wait, WAIT_OBJECT_0},
+        {Reset, TRUE},
+        {Wait, WAIT_TIMEOUT}}},
+      {"ManualResetMadeSignaled", TRUE, TRUE, {{Wait, WAIT_OBJECT_0}, {Wait, WAIT_OBJECT_0}}},
+      {"AnyNonzeroIsTrue", 5, 7, {{Wait, WAIT_OBJECT_0}, {Wait, WAIT_OBJECT_0}}},
+  };
+}
+
+// `waiters` threads wait up to a second on a fresh unsignaled event, and another thread sets it
+// once: `released` of the waits return WAIT_OBJECT_0, the others WAIT_TIMEOUT; a wait of 0 ms
+// afterwards returns `after`.
+struct EventRelease {
+  const char* name;
+  BOOL manualReset;
+  int waiters;
+  int released;
+  DWORD after;
+};
+
+inline void PrintTo(const EventRelease& c, std::ostream* out) { *out << c.name; }
+
+inline std::vector<EventRelease> eventReleases() {
+  return {
+      {"AutoResetReleasesOneWaiter", FALSE, 2, 1, WAIT_TIMEOUT},
+      {"ManualResetReleasesEveryWaiter", TRUE, 2, 2, WAIT_OBJECT_0},
+  };
+}
+
 }  // namespace measured

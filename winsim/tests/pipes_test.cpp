@@ -378,4 +378,43 @@ TEST_F(Pipes, AMovedClientKeepsTheConnectionAndResetForgetsIt) {
   EXPECT_EQ(read(fresh).error, ERROR_PIPE_LISTENING);
 }
 
+// A held WriteFile waits in the call while the rest of the machine goes on, the client's reads
+// and the same pipe's other calls among them; it writes once the hold ends, and reset ends it too.
+TEST_F(Pipes, AHeldWriteWaitsAloneUntilTheHoldEnds) {
+  HANDLE pipe = create();
+  std::optional<winsim::PipeClient> client = winsim::PipeClient::connect(pipeName);
+  for (bool byReset : {false, true}) {
+    SCOPED_TRACE(byReset ? "ended by reset" : "ended by holdWriteFile(false)");
+    if (byReset) {
+      pipe = create();
+      client = winsim::PipeClient::connect(pipeName);
+    }
+    const std::size_t traced = winsim::calls().size();
+    winsim::holdWriteFile(true);
+    Io written{};
+    std::thread writer([&] { written = write(pipe, "held"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (winsim::heldWriteFiles() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    ASSERT_EQ(winsim::heldWriteFiles(), 1);
+    EXPECT_EQ(client->read(std::chrono::milliseconds(20)), std::nullopt);
+    EXPECT_EQ(read(pipe).error, ERROR_NO_DATA);
+    EXPECT_EQ(winsim::calls().size(), traced);  // not traced while held
+    if (byReset) {
+      winsim::reset();
+    } else {
+      winsim::holdWriteFile(false);
+    }
+    writer.join();
+    EXPECT_EQ(winsim::heldWriteFiles(), 0);
+    if (byReset) {
+      EXPECT_EQ(written.error, ERROR_INVALID_HANDLE);  // its pipe went with the reset
+    } else {
+      EXPECT_EQ(written.bytes, "4");
+      EXPECT_EQ(client->read(std::chrono::milliseconds(0)), "held");
+    }
+  }
+}
+
 }  // namespace

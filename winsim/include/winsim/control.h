@@ -15,9 +15,9 @@
 namespace winsim {
 
 // Back to an empty machine: no pipes, windows or processes, no foreground window, the cursor at
-// (0,0) on a 1920x1080 screen, COM counts zero, nothing recorded, no fault armed, real sleeps; no
-// audio endpoints or callbacks (a notification under way is waited for), the media platform not
-// started and no media waits.
+// (0,0) on a 1920x1080 screen, COM counts zero, nothing recorded, no fault armed or write held,
+// real sleeps; no audio endpoints or callbacks (a notification under way is waited for), the
+// media platform not started and no media waits. Events (CreateEventA) are left as they are.
 void reset();
 
 // ---- Named pipes ------------------------------------------------------------------------------
@@ -318,5 +318,12 @@ enum class Call {
 // A second arm of the same call takes effect once the first is used up. A failed call changes
 // no state beyond what is recorded (trace, SendInput and SetCursorPos records, pipe creations).
 void failNext(Call call, DWORD error = 0, int times = 1);
+
+// While held (not after reset), every WriteFile waits inside the call before it does anything,
+// until the hold ends: as a thread that the system does not run for a while in the middle of a
+// call. Nothing else of the machine waits for it.
+void holdWriteFile(bool hold);
+// The WriteFile calls waiting in the hold.
+int heldWriteFiles();
 
 }  // namespace winsim

@@ -12,13 +12,6 @@ struct OVERLAPPED {
 };
 using LPOVERLAPPED = OVERLAPPED*;
 
-struct SECURITY_ATTRIBUTES {
-  DWORD nLength;
-  LPVOID lpSecurityDescriptor;
-  BOOL bInheritHandle;
-};
-using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-
 constexpr DWORD PIPE_ACCESS_INBOUND = 0x1;
 constexpr DWORD PIPE_ACCESS_OUTBOUND = 0x2;
 constexpr DWORD PIPE_ACCESS_DUPLEX = 0x3;

@@ -11,4 +11,5 @@
 #include "winsim/mediafoundation.h"
 #include "winsim/pipes.h"
 #include "winsim/propvariant.h"
+#include "winsim/sync.h"
 #include "winsim/uiautomation.h"
