@@ -1,7 +1,6 @@
 // The natives of FFURLInputStream (but its seek, in seek.cpp) and FFStreamInputStream (and the
 // interrupt of their base), and the read function through which a Java-fed stream's input
 // arrives.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 

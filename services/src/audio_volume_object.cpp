@@ -50,10 +50,17 @@ struct PendingVolumeEvent {
 };
 thread_local PendingVolumeEvent pendingVolumeEvent;
 
-void onNotifiedVolume(const Source& source, double volume) {
+// A volume event that no mute event of its source followed is not held back any longer.
+void postPendingVolumeEvent() {
   PendingVolumeEvent& pending = pendingVolumeEvent;
-  // A volume event that no mute event followed is not held back any longer.
-  if (pending.source != nullptr) postEventMessages(pending.pipe, {std::move(pending.message)});
+  if (pending.source == nullptr) return;
+  pending.source = nullptr;
+  postEventMessages(pending.pipe, {std::move(pending.message)});
+}
+
+void onNotifiedVolume(const Source& source, double volume) {
+  postPendingVolumeEvent();
+  PendingVolumeEvent& pending = pendingVolumeEvent;
   pending.source = &source;
   pending.pipe = source.eventPipe;
   pending.message = volumeEvent(source, volume);
@@ -62,9 +69,12 @@ void onNotifiedVolume(const Source& source, double volume) {
 void onNotifiedMute(const Source& source, bool muted) {
   PendingVolumeEvent& pending = pendingVolumeEvent;
   std::vector<std::string> messages;
-  if (pending.source == &source) messages.push_back(std::move(pending.message));
-  pending.source = nullptr;
-  pending.message.clear();
+  if (pending.source == &source) {
+    pending.source = nullptr;
+    messages.push_back(std::move(pending.message));
+  } else {
+    postPendingVolumeEvent();
+  }
   messages.push_back(muteEvent(source, muted));
   postEventMessages(source.eventPipe, std::move(messages));
 }

@@ -48,7 +48,7 @@ public class FFAudioFileReader extends AudioFileReader {
       throws IOException, UnsupportedAudioFileException;
 
   /**
-   * The number of frames that decoding the first audio stream of a seekable source yields,
+   * The number of frames that decoding the first audio stream of a local file yields,
    * where the listing knows it exactly and the source's data ends there; -1 otherwise.
    */
   static native int exactFrameLength(String url) throws IOException, UnsupportedAudioFileException;

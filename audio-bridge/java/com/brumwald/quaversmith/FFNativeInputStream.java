@@ -59,8 +59,8 @@ public abstract class FFNativeInputStream extends InputStream {
   /** Set when {@link #close} has the lock: what is opened from then on is freed at once. */
   private boolean closed;
 
-  /** Native calls in progress (0 or 1), on the thread that holds the lock. */
-  private int calls;
+  /** A native call is in progress, on the thread that holds the lock. */
+  private boolean inCall;
 
   /** Takes the handle that the subclass's open returned; 0 means that no stream was opened. */
   final synchronized void setHandle(long handle) throws IOException {
@@ -180,7 +180,7 @@ public abstract class FFNativeInputStream extends InputStream {
     if (handle == 0 || closing) {
       throw new IOException("Stream closed");
     }
-    if (calls > 0) {
+    if (inCall) {
       throw new IOException("Stream called again from inside its own call");
     }
     if (failure != null) {
@@ -195,7 +195,7 @@ public abstract class FFNativeInputStream extends InputStream {
    */
   final long beginCall() throws IOException {
     long h = liveHandle();
-    calls++;
+    inCall = true;
     return h;
   }
 
@@ -205,7 +205,8 @@ public abstract class FFNativeInputStream extends InputStream {
    * inside the call (from a callback on this thread), which could not free it then.
    */
   final void endCall() throws IOException {
-    if (--calls == 0 && closed) {
+    inCall = false;
+    if (closed) {
       release();
     }
     if (closing) {
@@ -277,7 +278,7 @@ public abstract class FFNativeInputStream extends InputStream {
       synchronized (this) {
         closed = true;
         // Else closed from inside a call, which frees the stream as it ends.
-        if (calls == 0) {
+        if (!inCall) {
           release();
         }
       }
